@@ -1,0 +1,165 @@
+// Start-up: special command-line modes, the choice of searcher, and the input
+// loop that picks the protocol front end from the first word and then hands
+// every line to its interpreter. The main thread is the input thread; it never
+// searches.
+#include <atomic>
+#include <cctype>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <unistd.h>
+
+#include "board/zufall.h"
+#include "frontend/ausgabe.h"
+#include "frontend/eingabe.h"
+#include "frontend/grenzen.h"
+#include "frontend/optionen.h"
+#include "frontend/uci_interface.h"
+#include "search/suche_zufall.h"
+
+namespace {
+
+// A special mode runs to completion instead of the protocol loop; its result
+// is the exit status.
+using Moduslauf = int (*)(int argc, char** argv);
+
+struct Sondermodus_t {
+    const char* name;
+    int argumente;        // exactly this many arguments after the mode word
+    const char* praefix;  // required start of the first argument, or nullptr
+    Moduslauf lauf;       // nullptr: the subsystem is not in this build yet
+};
+
+// The bitbase generator and dump and the test tools plug in here.
+const Sondermodus_t Sondermodi[] = {
+    {"--CreateBitbase", 1, nullptr, nullptr},
+    {"--CreateBitbase", 2, "Threads=", nullptr},
+    {"--CreateBitbaseParallel", 1, nullptr, nullptr},
+    {"--ExplainBitbase", 1, nullptr, nullptr},
+    {"--Testpos", 1, nullptr, nullptr},
+    {"--Testpos", 3, nullptr, nullptr},
+    {"--CSVN", 2, nullptr, nullptr},
+};
+
+constexpr int MaxZeile = 39999;  // characters of one input line
+
+// One line without its end. False at end of input, on a read error and for a
+// line longer than MaxZeile (all end the input loop). Bytes after a NUL are
+// kept but unseen by the string handling.
+bool liesZeile(char* puffer) {
+    int n = 0;
+    for (;;) {
+        const int c = std::getc(stdin);
+        if (c == EOF) {
+            puffer[n] = 0;
+            return n > 0 && !std::ferror(stdin);
+        }
+        if (c == '\n')
+            break;
+        if (n == MaxZeile)
+            return false;
+        puffer[n++] = char(c);
+    }
+    puffer[n] = 0;
+    return true;
+}
+
+void entferneEndLeer(char* zeile) {
+    std::size_t n = std::strlen(zeile);
+    while (n > 0 && std::isspace(static_cast<unsigned char>(zeile[n - 1])))
+        --n;
+    zeile[n] = 0;
+}
+
+// The first word, cut to 15 characters.
+void erstesWort(const char* zeile, char* wort) {
+    while (*zeile && std::isspace(static_cast<unsigned char>(*zeile)))
+        ++zeile;
+    int n = 0;
+    while (n < 15 && zeile[n] && !std::isspace(static_cast<unsigned char>(zeile[n]))) {
+        wort[n] = zeile[n];
+        ++n;
+    }
+    wort[n] = 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    for (const Sondermodus_t& m : Sondermodi) {
+        if (argc != m.argumente + 2 || std::strcmp(argv[1], m.name) != 0)
+            continue;
+        if (m.praefix && std::strncmp(argv[2], m.praefix, std::strlen(m.praefix)) != 0)
+            continue;
+        if (!m.lauf) {
+            std::fprintf(stderr, "info string %s is not available in this build\n", m.name);
+            return 0;
+        }
+        return m.lauf(argc, argv);
+    }
+
+    std::unique_ptr<Sucher_t> sucher;
+    bool zufallsSucher = false;
+    for (int i = 1; i < argc; ++i) {
+        const bool rnd = std::strcmp(argv[i], "--Rnd") == 0;
+        const bool rndMatt = std::strcmp(argv[i], "--RndMate") == 0;
+        if (!rnd && !rndMatt) {
+            std::fprintf(stderr, "illegal command line argument argv[%d] = \"%s\"\n", i, argv[i]);
+            continue;
+        }
+        // Time plus process id: two engines started in the same second differ.
+        zufall().saeen(std::uint32_t(std::time(nullptr)) + std::uint32_t(getpid()));
+        sucher.reset();
+        sucher = std::make_unique<SucheZufall_t>(rndMatt);
+        zufallsSucher = true;
+    }
+    const Option_t* tabelle = zufallsSucher ? KeineOptionen : UciOptionen;
+    if (!sucher) {
+        // Stand-in for the alpha-beta searcher until it exists: the search
+        // issue builds the main searcher here.
+        sucher = std::make_unique<SucheZufall_t>(false);
+    }
+
+    std::setvbuf(stdin, nullptr, _IONBF, 0);
+    Suchgrenzen_t grenzen;
+    std::atomic<bool> beenden{false};
+    std::unique_ptr<Ausgabe_t> ausgabe;
+    std::unique_ptr<Eingabe_t> eingabe;
+    static char zeile[MaxZeile + 1];
+
+    while (!beenden.load(std::memory_order_relaxed) && liesZeile(zeile)) {
+        entferneEndLeer(zeile);
+        char wort[16];
+        erstesWort(zeile, wort);
+        if (!wort[0])
+            continue;
+        if (eingabe) {
+            eingabe->verarbeite(zeile);
+        } else if (!std::strcmp(wort, "uci")) {
+            ausgabe = std::make_unique<UciAusgabe_t>(tabelle);
+            eingabe = std::make_unique<UciInterface_t>(*sucher, tabelle, grenzen, *ausgabe, beenden);
+        } else if (!std::strcmp(wort, "ucitest")) {
+            ausgabe = std::make_unique<UciTestausgabe_t>(grenzen);
+            eingabe = std::make_unique<UciInterface_t>(*sucher, tabelle, grenzen, *ausgabe, beenden);
+        } else if (!std::strcmp(wort, "xboard")) {
+            // The XBoard front end plugs in here.
+            std::fprintf(stderr, "info string xboard is not available in this build\n");
+        } else {
+            std::fprintf(stderr, "'uci' or 'xboard' expected\n");
+        }
+    }
+
+    // End of input without "quit": a search running on the opponent's time or
+    // without limits would never end by itself, so stop it first.
+    if (eingabe && !beenden.load(std::memory_order_relaxed)) {
+        eingabe->verarbeite("stop");
+        eingabe->verarbeite("position startpos");
+        eingabe->verarbeite("quit");
+    }
+    eingabe.reset();
+    ausgabe.reset();
+    sucher.reset();
+    return 0;
+}

@@ -1,0 +1,71 @@
+#include "frontend/perft.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "board/zug.h"
+#include "board/zugmachen.h"
+
+namespace {
+
+// The table size is bounded like the "Hash" option.
+constexpr std::int64_t MaxMegabyte = 32000;
+
+}  // namespace
+
+PerftTabelle_t::PerftTabelle_t(std::int64_t megabyte) {
+    if (megabyte <= 0)
+        return;
+    if (megabyte > MaxMegabyte)
+        megabyte = MaxMegabyte;
+    const std::uint64_t platz = std::uint64_t(megabyte) << 20;
+    std::uint64_t n = 1;
+    while (2 * n * sizeof(PerftEintrag_t) <= platz)
+        n *= 2;
+    if (n * sizeof(PerftEintrag_t) > platz)
+        return;
+    eintraege_ = static_cast<PerftEintrag_t*>(std::calloc(n, sizeof(PerftEintrag_t)));
+    if (eintraege_)
+        groesse_ = n;
+}
+
+PerftTabelle_t::~PerftTabelle_t() {
+    std::free(eintraege_);
+}
+
+void PerftTabelle_t::leere() {
+    if (eintraege_)
+        std::memset(static_cast<void*>(eintraege_), 0, groesse_ * sizeof(PerftEintrag_t));
+}
+
+std::uint64_t perft(Stellung_t& s, const Knoteninfo_t& k, int tiefe, PerftTabelle_t* tabelle) {
+    if (tiefe <= 0)
+        return 0;
+    PerftEintrag_t* e = tabelle ? tabelle->eintrag(k.schluessel) : nullptr;
+    if (e && e->schluessel == k.schluessel && e->tiefe == tiefe)
+        return e->anzahl;
+
+    Zug liste[MaxZuege];
+    Zug* const ende = erzeugeAlleZuege(s, k, liste);
+    Knoteninfo_t kind;
+    Ruecknahme_t r;
+    std::uint64_t anzahl = 0;
+    if (tiefe == 1) {
+        // Leaves need no attack records: the light make tests legality only.
+        for (Zug* z = liste; z < ende; ++z)
+            if (versucheZug(s, k, kind, *z, r)) {
+                ++anzahl;
+                nimmZurueck(r);
+            }
+    } else {
+        for (Zug* z = liste; z < ende; ++z)
+            if (macheZug(s, k, kind, *z, r)) {
+                anzahl += perft(s, kind, tiefe - 1, tabelle);
+                nimmZurueck(r);
+            }
+    }
+    // Keep deeper subtrees and big counts: they save the most work.
+    if (e && (e->tiefe < tiefe || 2 * anzahl >= e->anzahl))
+        *e = {k.schluessel, anzahl, tiefe};
+    return anzahl;
+}

@@ -1,0 +1,39 @@
+#pragma once
+// Perft: the number of leaves of the legal move tree, the move generator's
+// regression anchor, with an optional hash table of subtree counts.
+#include <cstdint>
+#include <memory>
+
+#include "board/stellung.h"
+
+struct PerftEintrag_t {
+    std::uint64_t schluessel;
+    std::uint64_t anzahl;
+    std::int32_t tiefe;  // 0: empty
+};
+static_assert(sizeof(PerftEintrag_t) == 24);
+
+// The largest power of two of entries that fits into the given size; none
+// for a size of 0 or less or when the memory cannot be had. Owned by the
+// perft command that creates it.
+class PerftTabelle_t {
+public:
+    explicit PerftTabelle_t(std::int64_t megabyte);
+    ~PerftTabelle_t();
+    PerftTabelle_t(const PerftTabelle_t&) = delete;
+    PerftTabelle_t& operator=(const PerftTabelle_t&) = delete;
+
+    void leere();
+    std::uint64_t groesse() const { return groesse_; }  // entries
+    PerftEintrag_t* eintrag(std::uint64_t schluessel) {
+        return groesse_ ? &eintraege_[schluessel & (groesse_ - 1)] : nullptr;
+    }
+
+private:
+    PerftEintrag_t* eintraege_ = nullptr;
+    std::uint64_t groesse_ = 0;
+};
+
+// Leaves at `tiefe` below the position (0 for depth 0 or less). The position
+// is restored on return.
+std::uint64_t perft(Stellung_t& s, const Knoteninfo_t& k, int tiefe, PerftTabelle_t* tabelle);

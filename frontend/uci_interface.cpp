@@ -1,0 +1,257 @@
+#include "frontend/uci_interface.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdarg>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+
+#include "board/notation.h"
+#include "board/zugmachen.h"
+#include "frontend/ausgabe.h"
+#include "frontend/grenzen.h"
+#include "frontend/perft.h"
+#include "search/sucher.h"
+
+namespace {
+
+bool istLeer(char c) {
+    return std::isspace(static_cast<unsigned char>(c));
+}
+
+const char* ueberspringeLeer(const char* p) {
+    while (*p && istLeer(*p))
+        ++p;
+    return p;
+}
+
+// The first word, at most `max` characters (longer words are cut, like "%15s").
+void liesWort(const char* zeile, char* wort, int max) {
+    const char* p = ueberspringeLeer(zeile);
+    int n = 0;
+    while (n < max && p[n] && !istLeer(p[n])) {
+        wort[n] = p[n];
+        ++n;
+    }
+    wort[n] = 0;
+}
+
+// Skips a keyword and the one character after it, never past the line end.
+const char* hinter(const char* stelle, std::size_t laenge) {
+    stelle += laenge;
+    return *stelle ? stelle + 1 : stelle;
+}
+
+// The number after a keyword anywhere in the line; 0 when absent.
+std::int64_t zahlNach(const char* zeile, const char* schluessel) {
+    const char* f = std::strstr(zeile, schluessel);
+    return f ? liesGanzzahl(f + std::strlen(schluessel)) : 0;
+}
+
+void formatiere(Ausgabe_t& ausgabe, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// Perft lines use "%16.0f" fields; runs of blanks become one.
+void formatiere(Ausgabe_t& ausgabe, const char* format, ...) {
+    char zeile[AusgabeZeileMax];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(zeile, sizeof zeile, format, args);
+    va_end(args);
+    verdichteLeer(zeile);
+    ausgabe.schreibeZeile(zeile);
+}
+
+}  // namespace
+
+UciInterface_t::UciInterface_t(Sucher_t& sucher, const Option_t* tabelle, Suchgrenzen_t& grenzen,
+                               Ausgabe_t& ausgabe, std::atomic<bool>& beenden)
+    : ausgabe_(ausgabe), optionen_(tabelle), grenzen_(grenzen), sucher_(sucher), beenden_(beenden) {
+    (void)setzePartie(partie_, knoten_[0], nullptr);
+}
+
+void UciInterface_t::verarbeite(const char* zeile) {
+    char wort[16];
+    liesWort(zeile, wort, 15);
+
+    if (!std::strcmp(wort, "debug")) {
+        debug_ = std::strstr(zeile, "on") != nullptr;
+    } else if (!std::strcmp(wort, "isready")) {
+        ausgabe_.schreibeZeile("readyok");
+    } else if (!std::strcmp(wort, "setoption")) {
+        if (!std::strncmp(zeile, "setoption ", 10))
+            (void)optionen_.setze(zeile);
+    } else if (!std::strcmp(wort, "ucinewgame")) {
+    } else if (!std::strcmp(wort, "position")) {
+        position(hinter(std::strstr(zeile, "position"), 8));
+    } else if (!std::strcmp(wort, "go")) {
+        go(zeile);
+    } else if (!std::strcmp(wort, "stop")) {
+        sucher_.stoppe();
+    } else if (!std::strcmp(wort, "ponderhit")) {
+        sucher_.ponderhit();
+    } else if (!std::strcmp(wort, "quit")) {
+        beenden_.store(true, std::memory_order_relaxed);
+        ausgabe_.stumm.store(true, std::memory_order_relaxed);
+        sucher_.stoppe();
+    } else if (!std::strcmp(wort, "perft")) {
+        perftBefehl(zeile);
+    } else if (!std::strcmp(wort, "book") || !std::strcmp(wort, "time")) {
+        // The book builder and the time-network trainer dispatch here once
+        // they exist; until then both command families are ignored.
+    }
+}
+
+void UciInterface_t::position(const char* text) {
+    sucher_.warteBisFertig();
+    knotenIndex_ = 0;
+    const char* p = ueberspringeLeer(text);
+    if (!std::strncmp(p, "startpos", 8)) {
+        (void)setzePartie(partie_, knoten_[0], nullptr);
+    } else if (!std::strncmp(p, "Chess960", 8)) {
+        const char* q = ueberspringeLeer(p + 8);
+        if (!std::isdigit(static_cast<unsigned char>(*q))) {
+            ausgabe_.fehler("'position Chess960' without number");
+            return;
+        }
+        setzePartie960(partie_, knoten_[0], unsigned(liesGanzzahl(q) % 960));
+    } else {
+        const char* f = std::strstr(p, "fen");
+        if (!f) {
+            ausgabe_.fehler("'position' without 'startpos' and without 'fen'");
+            return;
+        }
+        const char* fen = ueberspringeLeer(hinter(f, 3));
+        if (!setzePartie(partie_, knoten_[0], fen)) {
+            (void)setzePartie(partie_, knoten_[0], nullptr);
+            ausgabe_.fehler("position: Illegal FEN string: ", fen);
+            return;
+        }
+    }
+
+    const char* m = std::strstr(p, "moves");
+    if (!m)
+        return;
+    for (const char* q = hinter(m, 5);;) {
+        q = ueberspringeLeer(q);
+        if (!*q)
+            break;
+        std::size_t laenge = 0;
+        while (q[laenge] && !istLeer(q[laenge]))
+            ++laenge;
+        // At most five characters: a fifth one only as a promotion letter;
+        // castling tokens keep "O-O-O" or "O-O".
+        std::size_t n;
+        if (!std::strncmp(q, "O-O", 3)) {
+            n = laenge >= 5 && !std::strncmp(q, "O-O-O", 5) ? 5 : 3;
+        } else {
+            n = std::min<std::size_t>(laenge, 5);
+            if (n == 5 && !std::isalnum(static_cast<unsigned char>(q[4])))
+                n = 4;
+        }
+        char token[6];
+        std::memcpy(token, q, n);
+        token[n] = 0;
+        q += laenge;
+        if (!wendeZugAn(token))
+            return;
+    }
+}
+
+bool UciInterface_t::wendeZugAn(const char* token) {
+    const Stellung_t& s = partie_.stellung;
+    const Knoteninfo_t& k = knoten_[knotenIndex_];
+    const Zug gelesen = liesZug(s, token);
+    if (!gelesen) {
+        ausgabe_.fehler("position: illegal move: ", token);
+        return false;
+    }
+    // Only a generated, legal move may touch the board: a readable text such
+    // as e2e5 or a capture of an own piece would corrupt it.
+    Zug liste[MaxZuege];
+    Zug* const ende = erzeugeAlleZuege(s, k, liste);
+    const Zug* z = std::find_if(liste, ende, [&](Zug x) { return gleicherZug(x, gelesen); });
+    if (z == ende || !istLegal(s, k, *z))
+        return true;
+    if (partieZug(partie_, *z, k, knoten_[1 - knotenIndex_]))
+        knotenIndex_ ^= 1;
+    return true;
+}
+
+void UciInterface_t::go(const char* zeile) {
+    // The limits and the root list are read by a running search: wait first.
+    sucher_.warteBisFertig();
+    const bool weiss = partie_.stellung.amZug == Weiss;
+    Suchparameter_t p;
+    p.ponder = std::strstr(zeile, "ponder") != nullptr;
+    p.eigeneZeit = zahlNach(zeile, weiss ? "wtime" : "btime");
+    p.eigenesInkrement = zahlNach(zeile, weiss ? "winc" : "binc");
+    p.movestogo = zahlNach(zeile, "movestogo");
+    p.tiefe = zahlNach(zeile, "depth");
+    p.knoten = zahlNach(zeile, "nodes");
+    p.matt = zahlNach(zeile, "mate");
+    p.movetime = zahlNach(zeile, "movetime");
+    p.infinite = std::strstr(zeile, "infinite") != nullptr;
+    grenzen_.setze(p);
+
+    const int flags = (p.ponder ? SucheFlagPonder : 0) | (debug_ ? SucheFlagDebug : 0);
+    const Knoteninfo_t& k = knoten_[knotenIndex_];
+    const Zug* liste = nullptr;
+    int anzahl = 0;
+    if (const char* s = std::strstr(zeile, "searchmoves")) {
+        liste = wurzelzuege_;
+        anzahl = int(wurzelzugListe(partie_.stellung, k, s + 11, 0, wurzelzuege_, MaxZuege) - wurzelzuege_);
+    } else if (const char* e = std::strstr(zeile, "excludemoves")) {
+        liste = wurzelzuege_;
+        anzahl = int(wurzelzugListe(partie_.stellung, k, e + 12, 1, wurzelzuege_, MaxZuege) - wurzelzuege_);
+    }
+    sucher_.starte(partie_, optionen_, flags, grenzen_, ausgabe_, liste, anzahl);
+}
+
+void UciInterface_t::perftBefehl(const char* zeile) {
+    const char* d = std::strstr(zeile, "depth");
+    const char* zahlEnde = nullptr;
+    const std::int64_t gelesen = d ? liesGanzzahl(d + 5, &zahlEnde) : 0;
+    if (!d || zahlEnde == d + 5) {
+        ausgabe_.fehler("perft without depth");
+        return;
+    }
+    const int tiefe = int(std::clamp<std::int64_t>(gelesen, INT_MIN, INT_MAX));
+    const char* h = std::strstr(zeile, "Hash");
+    PerftTabelle_t tabelle(h ? liesGanzzahl(h + 4) : 0);
+    const bool teilen = std::strstr(zeile, "divide") != nullptr;
+
+    sucher_.warteBisFertig();
+    Stellung_t s = partie_.stellung;
+    const Knoteninfo_t k = knoten_[knotenIndex_];
+    Suchparameter_t p;
+    p.tiefe = tiefe;
+    grenzen_.setze(p);
+
+    if (!teilen) {
+        const std::uint64_t n = perft(s, k, tiefe, &tabelle);
+        formatiere(ausgabe_, "info depth %d time %16.0f nodes %16.0f", tiefe,
+                   double(Suchgrenzen_t::jetzt() - grenzen_.startzeit), double(n));
+        return;
+    }
+    Zug liste[MaxZuege];
+    Zug* const ende = erzeugeAlleZuege(s, k, liste);
+    std::uint64_t summe = 0;
+    for (Zug* z = liste; z < ende; ++z) {
+        char text[8];
+        schreibeZug(s, *z, text);
+        Knoteninfo_t kind;
+        Ruecknahme_t r;
+        if (!macheZug(s, k, kind, *z, r))
+            continue;
+        const std::int64_t beginn = Suchgrenzen_t::jetzt();
+        tabelle.leere();
+        const std::uint64_t n = tiefe == 1 ? 1 : perft(s, kind, tiefe - 1, &tabelle);
+        nimmZurueck(r);
+        summe += n;
+        formatiere(ausgabe_, "info move %s depth %d time %16.0f nodes %16.0f", text, tiefe - 1,
+                   double(Suchgrenzen_t::jetzt() - beginn), double(n));
+    }
+    formatiere(ausgabe_, "info depth %d time %16.0f nodes %16.0f", tiefe,
+               double(Suchgrenzen_t::jetzt() - grenzen_.startzeit), double(summe));
+}
