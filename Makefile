@@ -1,0 +1,47 @@
+# Front door of the build. CMake does the work in build/ (Release); this file
+# only checks the dependencies, configures once and calls CMake and CTest.
+#
+#   make run        build, then start build/engine (UCI on the terminal)
+#   make test       build and run every test but the long ones
+#   make test-long  the long perft runs (every depth of the suites)
+#   make bench      build and run the perft benchmarks
+#   make clean      remove build/
+
+BUILD   := build
+JOBS    ?= 2
+CMAKE_FLAGS ?=
+
+.PHONY: all run test test-long bench clean deps configure build
+
+all: build
+
+deps:
+	@bash scripts/setup-deps.sh
+
+# Configure when build/ has no generated build files yet; later CMakeLists
+# changes are picked up by the build itself. Ninja when present, else make.
+configure: deps
+	@if [ ! -f $(BUILD)/build.ninja ] && [ ! -f $(BUILD)/Makefile ]; then \
+	    if command -v ninja >/dev/null 2>&1; then gen=Ninja; else gen="Unix Makefiles"; fi; \
+	    rm -f $(BUILD)/CMakeCache.txt; \
+	    cmake -S . -B $(BUILD) -G "$$gen" -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS); \
+	fi
+
+build: configure
+	@cmake --build $(BUILD) -j $(JOBS)
+
+run: build
+	@exec $(BUILD)/engine
+
+test: build
+	@cd $(BUILD) && ctest -LE long --output-on-failure
+
+test-long: build
+	@cd $(BUILD) && ctest -L long --output-on-failure
+
+bench: build
+	@$(BUILD)/bench/bench_perft
+	@$(BUILD)/bench/bench_perft_popcnt
+
+clean:
+	rm -rf $(BUILD)
