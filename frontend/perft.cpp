@@ -34,14 +34,19 @@ PerftTabelle_t::~PerftTabelle_t() {
 }
 
 void PerftTabelle_t::leere() {
-    if (eintraege_)
+    if (++generation_ == 0) {
         std::memset(static_cast<void*>(eintraege_), 0, groesse_ * sizeof(PerftEintrag_t));
+        generation_ = 1;
+    }
 }
 
 std::uint64_t perft(Stellung_t& s, const Knoteninfo_t& k, int tiefe, PerftTabelle_t* tabelle) {
     if (tiefe <= 0)
         return 0;
     PerftEintrag_t* e = tabelle ? tabelle->eintrag(k.schluessel) : nullptr;
+    const std::uint32_t generation = tabelle ? tabelle->generation() : 0;
+    if (e && e->generation != generation)
+        *e = {0, 0, 0, generation};
     if (e && e->schluessel == k.schluessel && e->tiefe == tiefe)
         return e->anzahl;
 
@@ -66,6 +71,6 @@ std::uint64_t perft(Stellung_t& s, const Knoteninfo_t& k, int tiefe, PerftTabell
     }
     // Keep deeper subtrees and big counts: they save the most work.
     if (e && (e->tiefe < tiefe || 2 * anzahl >= e->anzahl))
-        *e = {k.schluessel, anzahl, tiefe};
+        *e = {k.schluessel, anzahl, tiefe, generation};
     return anzahl;
 }

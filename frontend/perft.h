@@ -9,13 +9,15 @@
 struct PerftEintrag_t {
     std::uint64_t schluessel;
     std::uint64_t anzahl;
-    std::int32_t tiefe;  // 0: empty
+    std::int32_t tiefe;       // 0: empty
+    std::uint32_t generation; // entries of another generation count as empty
 };
 static_assert(sizeof(PerftEintrag_t) == 24);
 
 // The largest power of two of entries that fits into the given size; none
 // for a size of 0 or less or when the memory cannot be had. Owned by the
-// perft command that creates it.
+// perft command that creates it. Emptied by a new generation, not by writing
+// the memory: a large table is touched only where it is used.
 class PerftTabelle_t {
 public:
     explicit PerftTabelle_t(std::int64_t megabyte);
@@ -25,6 +27,7 @@ public:
 
     void leere();
     std::uint64_t groesse() const { return groesse_; }  // entries
+    std::uint32_t generation() const { return generation_; }
     PerftEintrag_t* eintrag(std::uint64_t schluessel) {
         return groesse_ ? &eintraege_[schluessel & (groesse_ - 1)] : nullptr;
     }
@@ -32,6 +35,7 @@ public:
 private:
     PerftEintrag_t* eintraege_ = nullptr;
     std::uint64_t groesse_ = 0;
+    std::uint32_t generation_ = 1;
 };
 
 // Leaves at `tiefe` below the position (0 for depth 0 or less). The position

@@ -1,0 +1,148 @@
+// The search-limits record: the clock formula (values worked out by hand from
+// the formula, with each time cut to whole ms), the precedence of the other
+// limits, saturation, and the limit tests in node-count mode.
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "frontend/grenzen.h"
+
+namespace {
+
+constexpr std::int64_t U = UnbegrenzteZeit;
+constexpr std::int64_t UK = UnbegrenzteKnoten;
+constexpr std::int64_t Max64 = std::numeric_limits<std::int64_t>::max();
+
+struct GrenzenFall_t {
+    const char* name;
+    Suchparameter_t p;
+    std::int64_t basis, weich, hart, knoten, harteKnoten;
+    std::int32_t tiefe;
+};
+
+Suchparameter_t uhr(std::int64_t zeit, std::int64_t inkrement = 0, std::int64_t movestogo = 0) {
+    Suchparameter_t p;
+    p.eigeneZeit = zeit;
+    p.eigenesInkrement = inkrement;
+    p.movestogo = movestogo;
+    return p;
+}
+
+Suchparameter_t mit(Suchparameter_t p, std::int64_t Suchparameter_t::*feld, std::int64_t wert) {
+    p.*feld = wert;
+    return p;
+}
+
+Suchparameter_t unendlich(Suchparameter_t p) {
+    p.infinite = true;
+    return p;
+}
+
+// clang-format off
+const GrenzenFall_t Faelle[] = {
+    // 1000 ms: 16.34 / 80 / 114.3 cut, then soft = 4 * base.
+    {"eine Sekunde",        uhr(1000),              16,   64,   114,   UK, UK, 1000},
+    {"Reserve bis 50",      uhr(100),               1,    4,    7,     UK, UK, 1000},
+    {"genau 250",           uhr(250),               1,    4,    7,     UK, UK, 1000},
+    {"negative Zeit",       uhr(-5),                1,    4,    7,     UK, UK, 1000},
+    {"Inkrement",           uhr(60000, 1000, 40),   3518, 8680, 12142, UK, UK, 1000},
+    {"weich 1.2 und basis", uhr(5000, 3000),        2000, 4000, 4800,  UK, UK, 1000},
+    {"nur basis halbiert",  uhr(60000, 0, 10),      3252, 6505, 9043,  UK, UK, 1000},
+    {"ein Zug bis Kontrolle", uhr(10000, 0, 1),     3286, 6572, 7887,  UK, UK, 1000},
+    {"movestogo 100 wie 99", uhr(1000, 0, 100),     16,   64,   114,   UK, UK, 1000},
+    {"Tiefe 1",             mit(uhr(1000), &Suchparameter_t::tiefe, 1),  U, U, U, UK, UK, 0},
+    {"Tiefe riesig",        mit({}, &Suchparameter_t::tiefe, Max64),     U, U, U, UK, UK, 1000},
+    {"Matt vor Tiefe",      mit(mit({}, &Suchparameter_t::tiefe, 5), &Suchparameter_t::matt, 2), U, U, U, UK, UK, 7},
+    {"Matt 498",            mit({}, &Suchparameter_t::matt, 498),        U, U, U, UK, UK, 999},
+    {"Matt 499",            mit({}, &Suchparameter_t::matt, 499),        U, U, U, UK, UK, 1000},
+    {"Matt riesig",         mit({}, &Suchparameter_t::matt, Max64),      U, U, U, UK, UK, 1000},
+    {"infinite mit Uhr",    unendlich(uhr(1000)),                        U, U, U, UK, UK, 1000},
+    {"movetime",            mit(uhr(1000), &Suchparameter_t::movetime, 500), U, U, 500, UK, UK, 1000},
+    {"movetime riesig",     mit({}, &Suchparameter_t::movetime, Max64),  U, U, U, UK, UK, 1000},
+    {"Knoten 50",           mit({}, &Suchparameter_t::knoten, 50),       U, U, U, 200, 2000, 1000},
+    {"Knoten 10^6",         mit({}, &Suchparameter_t::knoten, 1000000),  U, U, U, 1000000, 10000000, 1000},
+    {"Knoten riesig",       mit({}, &Suchparameter_t::knoten, Max64),    U, U, U, UK, UK, 1000},
+    {"Knoten knapp",        mit({}, &Suchparameter_t::knoten, UK / 10 + 1), U, U, U, UK / 10 + 1, UK, 1000},
+};
+// clang-format on
+
+}  // namespace
+
+TEST(Suchgrenzen, Tabelle) {
+    for (const GrenzenFall_t& f : Faelle) {
+        Suchgrenzen_t g;
+        g.setze(f.p);
+        EXPECT_EQ(g.basiszeit, f.basis) << f.name;
+        EXPECT_EQ(g.weicheGrenze, f.weich) << f.name;
+        EXPECT_EQ(g.harteGrenze, f.hart) << f.name;
+        EXPECT_EQ(g.knotenGrenze, f.knoten) << f.name;
+        EXPECT_EQ(g.harteKnotenGrenze, f.harteKnoten) << f.name;
+        EXPECT_EQ(g.tiefenGrenze, f.tiefe) << f.name;
+    }
+}
+
+TEST(Suchgrenzen, RiesigeUhrBleibtImBereich) {
+    for (const Suchparameter_t& p : {uhr(Max64, Max64, 0), uhr(Max64), uhr(0, Max64, 50), uhr(U, U, 1)}) {
+        Suchgrenzen_t g;
+        g.setze(p);
+        EXPECT_GT(g.basiszeit, 0);
+        EXPECT_LE(g.basiszeit, g.weicheGrenze);
+        EXPECT_LE(g.weicheGrenze, g.harteGrenze);
+        EXPECT_LE(g.harteGrenze, U);
+    }
+}
+
+TEST(Suchgrenzen, UhrNachKnotenVergisstDieHarteKnotengrenze) {
+    Suchgrenzen_t g;
+    g.setze(mit({}, &Suchparameter_t::knoten, 50));
+    ASSERT_EQ(g.harteKnotenGrenze, 2000);
+    g.setze(uhr(1000));
+    EXPECT_EQ(g.harteKnotenGrenze, UK);
+    EXPECT_EQ(g.knotenGrenze, UK);
+}
+
+TEST(Suchgrenzen, GrenzenImKnotenModus) {
+    Suchparameter_t p = uhr(1000);  // base 16, soft 64, hard 114
+    p.knotenModus = true;
+    Suchgrenzen_t g;
+    g.setze(p);
+    EXPECT_FALSE(g.weicheGrenzeErreicht(63));
+    EXPECT_TRUE(g.weicheGrenzeErreicht(64));
+    EXPECT_FALSE(g.harteGrenzeErreicht(113));
+    EXPECT_TRUE(g.harteGrenzeErreicht(114));
+
+    // (x + 17) / (1.2 e) against 25 / 16 = 1.5625; and 2.2 e must stay within 64.
+    EXPECT_FALSE(g.naechsteIteration(10, 5, 0));   // 17 / 12 = 1.42
+    EXPECT_TRUE(g.naechsteIteration(10, 5, 5));    // 22 / 12 = 1.83
+    EXPECT_FALSE(g.naechsteIteration(10, 5, -50)); // x below 0 counts as 0
+    EXPECT_TRUE(g.naechsteIteration(29, 5, 100));  // 2.2 * 29 = 63.8
+    EXPECT_FALSE(g.naechsteIteration(30, 5, 100)); // 2.2 * 30 = 66 > 64
+}
+
+TEST(Suchgrenzen, NaechsteIterationTiefeUndKnoten) {
+    Suchparameter_t p = mit({}, &Suchparameter_t::tiefe, 5);
+    p.knotenModus = true;
+    Suchgrenzen_t g;
+    g.setze(p);
+    EXPECT_TRUE(g.naechsteIteration(1000, 4, 0));
+    EXPECT_FALSE(g.naechsteIteration(1000, 5, 0));
+
+    p = mit({}, &Suchparameter_t::knoten, 300);
+    p.knotenModus = true;
+    g.setze(p);
+    EXPECT_TRUE(g.naechsteIteration(299, 7, 0));
+    EXPECT_FALSE(g.naechsteIteration(300, 7, 0));
+    EXPECT_FALSE(g.harteGrenzeErreicht(2999));
+    EXPECT_TRUE(g.harteGrenzeErreicht(3000));
+}
+
+TEST(Suchgrenzen, AnfangszustandUnbegrenzt) {
+    Suchgrenzen_t g;
+    EXPECT_EQ(g.basiszeit, U);
+    EXPECT_EQ(g.weicheGrenze, U);
+    EXPECT_EQ(g.harteGrenze, U);
+    EXPECT_EQ(g.knotenGrenze, UK);
+    EXPECT_EQ(g.harteKnotenGrenze, UK);
+    EXPECT_EQ(g.tiefenGrenze, 1000);
+    EXPECT_EQ(g.knotenModus, 0);
+}
