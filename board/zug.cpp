@@ -200,3 +200,123 @@ int zaehleLegaleZuege(const Stellung_t& s, const Knoteninfo_t& k) {
         }
     return n;
 }
+
+namespace {
+
+// Adds `z` unless the list already holds it.
+inline Zug* einmal(Zug* anfang, Zug* liste, Zug z) {
+    for (Zug* p = anfang; p != liste; ++p)
+        if (gleicherZug(*p, z)) return liste;
+    *liste++ = z;
+    return liste;
+}
+
+// Pawn captures onto `schlagziele` (promotions as queen only), push
+// promotions (queen only), then en passant when its square is a target.
+template <int F>
+Zug* taktischeBauernzuege(const Stellung_t& s, Bitboard bauern, Bitboard schlagziele, Bitboard ziele, Bitboard belegt,
+                          Zug* liste) {
+    using R = Bauernrichtung<F>;
+    const Bitboard gegner = s.farbe[1 - F].bb[0] & schlagziele;
+    const Bitboard a = R::schiebe(bauern & OhneLinieA, R::SchlagA) & gegner;
+    const Bitboard h = R::schiebe(bauern & OhneLinieH, R::SchlagH) & gegner;
+    for (Bitboard b = a; b; b &= b - 1) {
+        const int nach = bits::lsb(b);
+        *liste++ = kodiere(nach - R::SchlagA, nach, (bit(nach) & R::LetzteReihe) ? ArtUmwDame : ArtBauer);
+    }
+    for (Bitboard b = h; b; b &= b - 1) {
+        const int nach = bits::lsb(b);
+        *liste++ = kodiere(nach - R::SchlagH, nach, (bit(nach) & R::LetzteReihe) ? ArtUmwDame : ArtBauer);
+    }
+    for (Bitboard b = R::schiebe(bauern, R::Vor) & ~belegt & R::LetzteReihe; b; b &= b - 1)
+        *liste++ = kodiere(bits::lsb(b) - R::Vor, bits::lsb(b), ArtUmwDame);
+    if (s.epFeld && ((ziele >> s.epFeld) & 1)) liste = enPassant<F>(s, bauern, liste);
+    return liste;
+}
+
+// Quiet pawn pushes onto `ziele` (single and double).
+template <int F>
+Zug* bauernSchuebe(Bitboard bauern, Bitboard ziele, Bitboard belegt, Zug* anfang, Zug* liste) {
+    using R = Bauernrichtung<F>;
+    const Bitboard einfach = R::schiebe(bauern, R::Vor) & ~belegt;
+    const Bitboard doppel = R::schiebe(einfach & R::DritteReihe, R::Vor) & ~belegt;
+    for (Bitboard b = einfach & ziele & ~R::LetzteReihe; b; b &= b - 1)
+        liste = einmal(anfang, liste, kodiere(bits::lsb(b) - R::Vor, bits::lsb(b), ArtBauer));
+    for (Bitboard b = doppel & ziele; b; b &= b - 1)
+        liste = einmal(anfang, liste, kodiere(bits::lsb(b) - 2 * R::Vor, bits::lsb(b), ArtBauer));
+    return liste;
+}
+
+}  // namespace
+
+Zug* erzeugeTaktischeZuege(const Stellung_t& s, const Knoteninfo_t& k, Bitboard ziele, int schachModus, Zug* liste) {
+    if (imSchach(s, k)) return erzeugeAusweichzuege(s, k, liste);
+    const int f = s.amZug, g = 1 - f;
+    const Farbblock_t& ich = s.farbe[f];
+    const Farbblock_t& gegner = s.farbe[g];
+    const Angriffe_t& meine = k.angriffe[f];
+    const Angriffe_t& seine = k.angriffe[g];
+    const int ek = gegner.koenig();
+    const Bitboard belegt = k.belegt;
+    Zug* const anfang = liste;
+
+    // Pawns: captures onto the targets, the last ranks and the checking squares.
+    const Bitboard bauernSchach = bauerAngriffe(g, ek);
+    const Bitboard schlagziele = ziele | Reihe8 | Reihe1 | bauernSchach;
+    liste = f == Weiss ? taktischeBauernzuege<Weiss>(s, ich.bb[Bauer], schlagziele, ziele, belegt, liste)
+                       : taktischeBauernzuege<Schwarz>(s, ich.bb[Bauer], schlagziele, ziele, belegt, liste);
+    if (schachModus >= 1) {
+        const Bitboard sicher = ~seine.doppelt | meine.bauern | meine.doppelt;
+        const Bitboard schachFelder = bauernSchach & ~belegt & sicher;
+        liste = f == Weiss ? bauernSchuebe<Weiss>(ich.bb[Bauer], schachFelder, belegt, anfang, liste)
+                           : bauernSchuebe<Schwarz>(ich.bb[Bauer], schachFelder, belegt, anfang, liste);
+        if (schachModus >= 2) {
+            const Bitboard siebte = f == Weiss ? 0x000000000000ff00ULL : 0x00ff000000000000ULL;
+            const Bitboard einfach = (f == Weiss ? ich.bb[Bauer] >> 8 : ich.bb[Bauer] << 8) & ~belegt & siebte;
+            for (Bitboard b = einfach; b; b &= b - 1) {
+                const int nach = bits::lsb(b);
+                liste = einmal(anfang, liste, kodiere(nach + (f == Weiss ? 8 : -8), nach, ArtBauer));
+            }
+        }
+    }
+
+    // Pieces: onto the targets, and onto their checking squares when these
+    // hold an enemy piece or, in the check modes, are safe.
+    const Bitboard sicher = ~seine.bauern & ~ich.bb[0] & (~seine.angegriffen | meine.doppelt);
+    const Bitboard erlaubt = gegner.bb[0] | (schachModus ? sicher : 0);
+    const Bitboard laeuferSchach = laeuferAngriffe(ek, belegt), turmSchach = turmAngriffe(ek, belegt);
+    const Bitboard schachVon[7] = {0, 0, springerAngriffe(ek), laeuferSchach, turmSchach, laeuferSchach | turmSchach, 0};
+    for (int typ = Springer; typ <= Dame; ++typ)
+        liste = erzeugeFigurenzuege(s, typ, ~Bitboard(0), (ziele | (schachVon[typ] & erlaubt)) & ~ich.bb[0], belegt, liste);
+    liste = erzeugeFigurenzuege(s, Koenig, ~Bitboard(0), ziele & ~ich.bb[0] & ~seine.angegriffen, belegt, liste);
+
+    // Discovered checks: a lone piece between one of our sliders and the enemy king steps off the line.
+    const Bitboard diagonal = ich.bb[Laeufer] | ich.bb[Dame], gerade_ = ich.bb[Turm] | ich.bb[Dame];
+    Bitboard abzug = 0;
+    const Bitboard hinter = (laeuferAngriffe(ek, 0) & diagonal) | (turmAngriffe(ek, 0) & gerade_);
+    for (Bitboard b = hinter; b; b &= b - 1) {
+        const int slider = bits::lsb(b);
+        const Bitboard dazwischen = zwischen(ek, slider) & belegt;
+        if (dazwischen && !(dazwischen & (dazwischen - 1)) && (dazwischen & ich.bb[0])) abzug |= dazwischen;
+    }
+    for (Bitboard b = abzug; b; b &= b - 1) {
+        const int von = bits::lsb(b);
+        const int typ = figurAuf(s, f, von);
+        Bitboard nach = ~gerade(ek, von) & ~ich.bb[0];
+        if (!schachModus) nach &= gegner.bb[0];
+        Zug zuege[MaxZuege];
+        Zug* ende = zuege;
+        if (typ == Bauer) {
+            ende = bauernzuegeFarbe(s, bit(von), nach, belegt, zuege);
+        } else {
+            if (typ == Koenig) nach &= ~seine.angegriffen;
+            ende = erzeugeFigurenzuege(s, typ, bit(von), nach, belegt, zuege);
+        }
+        for (Zug* p = zuege; p != ende; ++p) {
+            // Under-promotions stay out of the quiescence moves.
+            if (istUmwandlung(*p) && zugArt(*p) != ArtUmwDame) continue;
+            liste = einmal(anfang, liste, *p);
+        }
+    }
+    return liste;
+}
