@@ -11,6 +11,7 @@
 #include <memory>
 #include <unistd.h>
 
+#include "bitbase/erzeugung.h"
 #include "board/zufall.h"
 #include "frontend/ausgabe.h"
 #include "frontend/eingabe.h"
@@ -34,10 +35,10 @@ struct Sondermodus_t {
 
 // The bitbase generator and dump and the test tools plug in here.
 const Sondermodus_t Sondermodi[] = {
-    {"--CreateBitbase", 1, nullptr, nullptr},
-    {"--CreateBitbase", 2, "Threads=", nullptr},
-    {"--CreateBitbaseParallel", 1, nullptr, nullptr},
-    {"--ExplainBitbase", 1, nullptr, nullptr},
+    {"--CreateBitbase", 1, nullptr, fuehreAusCreateBitbase},
+    {"--CreateBitbase", 2, "Threads=", fuehreAusCreateBitbase},
+    {"--CreateBitbaseParallel", 1, nullptr, fuehreAusCreateBitbaseParallel},
+    {"--ExplainBitbase", 1, nullptr, fuehreAusExplainBitbase},
     {"--Testpos", 1, nullptr, nullptr},
     {"--Testpos", 3, nullptr, nullptr},
     {"--CSVN", 2, nullptr, nullptr},

@@ -1,0 +1,710 @@
+// Retrograde creation. Iteration 0 marks every index: no position (0),
+// decided from smaller bitbases or by mate (1, 3), undecided (2). Then new
+// wins are propagated to their predecessors through un-moves, and scans over
+// the undecided indices repeat until a scan finds no new win. The result is
+// the least fixpoint of the win rule, whatever the order of the work, so the
+// single- and multi-threaded runs write identical files.
+#include "bitbase/erzeugung.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bitbase/cache.h"
+#include "bitbase/codec.h"
+#include "board/angriffe.h"
+
+namespace {
+
+constexpr std::uint64_t Bereichsgroesse = 131072;  // indices per work item
+constexpr int MaxThreads = 32;                     // one sub-bitbase cache slot each
+
+bool da(const BitbaseStein_t& s) { return s.typ <= BitbaseAbwesend; }
+int letzteZeile(int seite) { return seite == 0 ? 0 : 7; }
+
+Bitboard belegung(const BitbaseStellung_t& b, int seite) {
+    Bitboard bb = 0;
+    for (int i = b.bereich[seite]; i < b.bereich[seite + 1]; ++i)
+        if (da(b.steine[i]))
+            bb |= bit(b.steine[i].feld);
+    return bb;
+}
+
+Bitboard angriffe(int typ, int seite, int feld, Bitboard belegt) {
+    switch (typ) {
+    case Bauer: return bauerAngriffe(seite, feld);
+    case Springer: return springerAngriffe(feld);
+    case Laeufer: return laeuferAngriffe(feld, belegt);
+    case Turm: return turmAngriffe(feld, belegt);
+    case Dame: return dameAngriffe(feld, belegt);
+    default: return koenigAngriffe(feld);
+    }
+}
+
+// Is square `feld` attacked by a present piece of `seite`?
+bool angegriffen(const BitbaseStellung_t& b, int seite, int feld, Bitboard belegt) {
+    for (int i = b.bereich[seite]; i < b.bereich[seite + 1]; ++i) {
+        const BitbaseStein_t& s = b.steine[i];
+        if (da(s) && (angriffe(s.typ, seite, s.feld, belegt) & bit(feld)))
+            return true;
+    }
+    return false;
+}
+
+bool koenigAngegriffen(const BitbaseStellung_t& b, int seite) {
+    return angegriffen(b, 1 - seite, b.steine[b.bereich[seite]].feld, belegung(b, 0) | belegung(b, 1));
+}
+
+// State table: 2 bits per index, four per byte. Bytes are changed with a
+// compare-and-swap so that threads writing neighbours of one byte keep each
+// other's changes; states only move from 2 to 1 or 3 after iteration 0.
+struct Zustaende_t {
+    std::vector<std::uint8_t> bytes;
+
+    int lies(std::uint64_t i) const {
+        const std::uint8_t v = std::atomic_ref<const std::uint8_t>(bytes[i >> 2]).load(std::memory_order_relaxed);
+        return (v >> (2 * (i & 3))) & 3;
+    }
+    // Sets state z where the state was `von`; false if another thread was first.
+    bool wechsle(std::uint64_t i, int von, int z) {
+        std::atomic_ref<std::uint8_t> r(bytes[i >> 2]);
+        const int s = 2 * int(i & 3);
+        std::uint8_t alt = r.load(std::memory_order_relaxed);
+        for (;;) {
+            if (((alt >> s) & 3) != von)
+                return false;
+            const std::uint8_t neu = std::uint8_t((alt & ~(3 << s)) | (z << s));
+            if (r.compare_exchange_weak(alt, neu, std::memory_order_relaxed))
+                return true;
+        }
+    }
+};
+
+// Ring buffer of indices of new wins. A full queue refuses a push; a later
+// scan finds the predecessors that were not propagated.
+class Warteschlange_t {
+public:
+    explicit Warteschlange_t(std::uint64_t kapazitaet) : daten_(kapazitaet), maske_(kapazitaet - 1) {}
+    bool schiebe(std::uint64_t i) {
+        if (ende_ - anfang_ == daten_.size())
+            return false;
+        daten_[ende_++ & maske_] = i;
+        return true;
+    }
+    std::uint64_t nimm() { return daten_[anfang_++ & maske_]; }
+    bool leer() const { return anfang_ == ende_; }
+    bool voll() const { return ende_ - anfang_ == daten_.size(); }
+    std::uint64_t groesse() const { return ende_ - anfang_; }
+    std::uint64_t frei() const { return daten_.size() - groesse(); }
+
+private:
+    std::vector<std::uint64_t> daten_;
+    std::uint64_t maske_, anfang_ = 0, ende_ = 0;
+};
+
+std::uint64_t queueKapazitaet(std::uint64_t n) {
+    std::uint64_t x = n >> 11 | n >> 12;
+    for (int s = 1; s < 64; s <<= 1)
+        x |= x >> s;
+    return x + 1;
+}
+
+// Everything the work of one thread needs: shared table and name, its own
+// queue and sub-bitbase cache.
+struct Gemeinsam_t {
+    BitbaseStellung_t basis;
+    Zustaende_t zustaende;
+    std::mutex sperre;  // guards `geteilt` and `fehler` output order
+    std::unique_ptr<Warteschlange_t> geteilt;  // shared queue (multi-threaded overflow)
+    std::atomic<bool> fehler{false};
+};
+
+class Arbeiter_t {
+public:
+    Arbeiter_t(Gemeinsam_t& g, std::uint64_t queue, std::uint64_t cacheBytes)
+        : g_(g), lokal_(queue), cacheBytes_(cacheBytes) {}
+
+    // Iteration 0 over [anfang, ende). False on a missing smaller bitbase.
+    bool markiere(std::uint64_t anfang, std::uint64_t ende);
+    // Evaluates every undecided index in [anfang, ende), propagating each new win.
+    std::uint64_t durchsuche(std::uint64_t anfang, std::uint64_t ende);
+    std::uint64_t propagiere();
+    Warteschlange_t& lokal() { return lokal_; }
+    void schiebe(std::uint64_t i);
+    void gibAb();  // all local entries to the shared queue, as far as they fit
+
+private:
+    int bewerte(BitbaseStellung_t& b);
+    int umwandlung(const BitbaseStellung_t& b, int slot);
+    int unterBit(const BitbaseStellung_t& b);
+
+    Gemeinsam_t& g_;
+    Warteschlange_t lokal_;
+    std::uint64_t cacheBytes_;
+    std::unique_ptr<BitbaseCache_t> cache_;  // smaller bitbases, created on first use
+};
+
+void Arbeiter_t::schiebe(std::uint64_t i) {
+    if (lokal_.voll() && g_.geteilt) {
+        // Keep the 4096 most recent entries, hand the older ones on.
+        std::lock_guard<std::mutex> l(g_.sperre);
+        while (lokal_.groesse() > 4096 && !g_.geteilt->voll())
+            g_.geteilt->schiebe(lokal_.nimm());
+    }
+    lokal_.schiebe(i);
+}
+
+void Arbeiter_t::gibAb() {
+    if (!g_.geteilt)
+        return;
+    std::lock_guard<std::mutex> l(g_.sperre);
+    while (!lokal_.leer() && !g_.geteilt->voll())
+        g_.geteilt->schiebe(lokal_.nimm());
+    while (!lokal_.leer())
+        lokal_.nimm();
+}
+
+// Bit of the present pieces in their smaller bitbase: 1, 0, or -1 missing.
+int Arbeiter_t::unterBit(const BitbaseStellung_t& b) {
+    int typen[2][BitbaseMaxSteine + 1], felder[2][BitbaseMaxSteine + 1];
+    for (int s = 0; s < 2; ++s) {
+        int n = 0;
+        for (int i = b.bereich[s]; i < b.bereich[s + 1]; ++i)
+            if (da(b.steine[i]))
+                typen[s][n] = b.steine[i].typ, felder[s][n++] = b.steine[i].feld;
+        typen[s][n] = 0;
+        // Name order: king, then queen .. pawn (a promoted piece moves up).
+        for (int x = 1; x < n; ++x)
+            for (int y = x; y > 1 && typen[s][y] > typen[s][y - 1]; --y) {
+                std::swap(typen[s][y], typen[s][y - 1]);
+                std::swap(felder[s][y], felder[s][y - 1]);
+            }
+    }
+    if (typen[0][1] == 0)
+        return 0;  // side 0 a bare king never wins; no file needed
+    BitbaseStellung_t u;
+    if (!ausListen(u, typen[0], typen[1], felder[0], felder[1], b.amZug, b.epFeld >= 0 ? b.epFeld : 0))
+        return -1;
+    if (!cache_)
+        cache_ = std::make_unique<BitbaseCache_t>(cacheBytes_);
+    return cache_->liesBit(u.name, index(u), false);
+}
+
+int Arbeiter_t::umwandlung(const BitbaseStellung_t& b, int slot) {
+    const int seite = b.seite(slot);
+    bool gewinn = false, keinGewinn = false;
+    for (int typ : {Dame, Turm, Laeufer, Springer}) {
+        BitbaseStellung_t c = b;
+        c.steine[slot].typ = typ;
+        if (!istLegal(c))
+            continue;
+        const int w = unterBit(c);
+        if (w < 0)
+            continue;
+        if (w == 1)
+            gewinn = true;
+        else
+            keinGewinn = true;
+        if (seite == 0 && gewinn)
+            return 3;
+        if (seite == 1 && keinGewinn)
+            return 1;
+    }
+    return gewinn ? 3 : keinGewinn ? 1 : 0;
+}
+
+bool ungenuegend(const BitbaseStellung_t& b) {
+    int leichte = 0;
+    Bitboard laeufer = 0;
+    bool nurLaeufer = true;
+    for (int i = 0; i < b.steinzahl(); ++i) {
+        const BitbaseStein_t& s = b.steine[i];
+        if (!da(s) || s.typ == Koenig)
+            continue;
+        if (s.typ == Bauer || s.typ == Turm || s.typ == Dame)
+            return false;
+        ++leichte;
+        if (s.typ == Laeufer)
+            laeufer |= bit(s.feld);
+        else
+            nurLaeufer = false;
+    }
+    return leichte <= 1 ||
+           (nurLaeufer && ((laeufer & HelleFelder) == 0 || (laeufer & ~HelleFelder) == 0));
+}
+
+bool hatLegalenZug(BitbaseStellung_t& b) {
+    BitbaseZug_t z[BitbaseMaxZuege];
+    const int n = erzeugeBitbaseZuege(b, z);
+    for (int j = 0; j < n; ++j) {
+        macheBitbaseZug(b, z[j]);
+        const bool legal = !koenigAngegriffen(b, 1 - b.amZug);
+        nimmBitbaseZug(b, z[j]);
+        if (legal)
+            return true;
+    }
+    return false;
+}
+
+bool Arbeiter_t::markiere(std::uint64_t anfang, std::uint64_t ende) {
+    BitbaseStellung_t b = g_.basis;
+    for (std::uint64_t i = anfang; i < ende; ++i) {
+        setzeIndex(b, i);
+        if (b.ungueltig() || !istLegal(b) || index(b) != i)
+            continue;  // state 0
+        int zustand;
+        bool fehlt = false;
+        int letzte = -1, aufLetzter = 0;
+        for (int s = 1; s < b.steinzahl(); ++s)
+            if (b.steine[s].typ == Bauer && (b.steine[s].feld >> 3) == letzteZeile(b.seite(s)))
+                letzte = s, ++aufLetzter;
+        for (int s = 1; s < b.steinzahl(); ++s)
+            fehlt |= !da(b.steine[s]);
+        if (ungenuegend(b))
+            zustand = 1;
+        else if (aufLetzter >= 2)
+            zustand = 0;
+        else if (aufLetzter == 1)
+            zustand = umwandlung(b, letzte);
+        else if (imBitbaseSchach(b) && !hatLegalenZug(b))
+            zustand = b.amZug == 0 ? 1 : 3;
+        else if (!fehlt)
+            zustand = 2;
+        else {
+            zustand = 1;
+            bool figur = false;
+            for (int s = 1; s < b.bereich[1]; ++s)
+                figur |= da(b.steine[s]);
+            if (figur) {
+                const int w = unterBit(b);
+                if (w < 0) {
+                    std::lock_guard<std::mutex> l(g_.sperre);
+                    std::fprintf(stderr, "Fehler in BitPruefen\n");
+                    g_.fehler = true;
+                    return false;
+                }
+                zustand = w ? 3 : 1;
+            }
+        }
+        if (zustand != 0)
+            g_.zustaende.wechsle(i, 0, zustand);
+        if (zustand == 3 && !fehlt)
+            schiebe(i);
+    }
+    return true;
+}
+
+// New state of an undecided position (1, 2 or 3); b is restored.
+int Arbeiter_t::bewerte(BitbaseStellung_t& b) {
+    BitbaseZug_t z[BitbaseMaxZuege];
+    const int n = erzeugeBitbaseZuege(b, z);
+    if (n == 0)
+        return 1;
+    const int seite = b.amZug;
+    bool offen = false, gewinn = false;
+    for (int j = 0; j < n; ++j) {
+        macheBitbaseZug(b, z[j]);
+        const int s = g_.zustaende.lies(index(b));
+        nimmBitbaseZug(b, z[j]);
+        if (seite == 0 && s == 3)
+            return 3;
+        if (seite == 1 && s == 1)
+            return 1;
+        offen |= s == 2;
+        gewinn |= s == 3;
+    }
+    if (offen)
+        return 2;
+    return seite == 1 && gewinn ? 3 : 1;
+}
+
+// Un-moves of the side that just moved.
+int erzeugeRueckzuege(const BitbaseStellung_t& b, BitbaseZug_t* zuege) {
+    const int u = 1 - b.amZug;
+    const Bitboard belegt = belegung(b, 0) | belegung(b, 1);
+    const int zurueck = u == 0 ? 8 : -8;
+    int n = 0;
+    auto neu = [&](int slot, int nach) {
+        zuege[n++] = {std::uint8_t(b.steine[slot].feld), std::uint8_t(nach), std::uint8_t(slot), -1, -1, 0, b.epFeld,
+                      std::int8_t(b.amZug)};
+    };
+    if (b.epFeld >= 0) {
+        const int bauer = b.epFeld - zurueck, von = b.epFeld + zurueck;
+        for (int s = b.bereich[u]; s < b.bereich[u + 1]; ++s)
+            if (b.steine[s].typ == Bauer && b.steine[s].feld == bauer && !(belegt & (bit(von) | bit(b.epFeld))))
+                neu(s, von);
+        return n;
+    }
+    for (int s = b.bereich[u]; s < b.bereich[u + 1]; ++s)
+        if (b.steine[s].typ == Bauer && (b.steine[s].feld >> 3) == letzteZeile(u)) {
+            if (!(belegt & bit(b.steine[s].feld + zurueck)))
+                neu(s, b.steine[s].feld + zurueck);
+            return n;
+        }
+    for (int s = b.bereich[u]; s < b.bereich[u + 1]; ++s) {
+        const BitbaseStein_t& st = b.steine[s];
+        if (!da(st))
+            continue;
+        if (st.typ == Bauer) {
+            const int nach = st.feld + zurueck;
+            if ((nach >> 3) != letzteZeile(1 - u) && !(belegt & bit(nach)))
+                neu(s, nach);
+            continue;
+        }
+        for (Bitboard z = angriffe(st.typ, u, st.feld, belegt) & ~belegt; z; z &= z - 1)
+            neu(s, bits::lsb(z));
+    }
+    return n;
+}
+
+void macheRueckzug(BitbaseStellung_t& b, const BitbaseZug_t& z) {
+    b.steine[z.slot].feld = z.nach;
+    b.amZug = 1 - b.amZug;
+    b.epFeld = BitbaseKeinEp;
+}
+
+void nimmRueckzug(BitbaseStellung_t& b, const BitbaseZug_t& z) {
+    b.steine[z.slot].feld = z.von;
+    b.amZug = z.amZugVor;
+    b.epFeld = z.epVor;
+}
+
+std::uint64_t Arbeiter_t::propagiere() {
+    std::uint64_t gewinne = 0;
+    BitbaseStellung_t b = g_.basis;
+    BitbaseZug_t z[BitbaseMaxZuege];
+    while (!lokal_.leer()) {
+        setzeIndex(b, lokal_.nimm());
+        const int n = erzeugeRueckzuege(b, z);
+        for (int j = 0; j < n; ++j) {
+            macheRueckzug(b, z[j]);
+            const std::uint64_t v = index(b);
+            if (g_.zustaende.lies(v) == 2) {
+                const int neu = bewerte(b);
+                if (neu != 2 && g_.zustaende.wechsle(v, 2, neu) && neu == 3) {
+                    ++gewinne;
+                    schiebe(v);
+                }
+            }
+            nimmRueckzug(b, z[j]);
+        }
+    }
+    return gewinne;
+}
+
+std::uint64_t Arbeiter_t::durchsuche(std::uint64_t anfang, std::uint64_t ende) {
+    std::uint64_t gewinne = 0;
+    BitbaseStellung_t b = g_.basis;
+    for (std::uint64_t i = anfang; i < ende; ++i) {
+        if (g_.zustaende.lies(i) != 2)
+            continue;
+        setzeIndex(b, i);
+        const int neu = bewerte(b);
+        if (neu != 2 && g_.zustaende.wechsle(i, 2, neu) && neu == 3) {
+            ++gewinne;
+            schiebe(i);
+            gewinne += propagiere();
+        }
+    }
+    return gewinne;
+}
+
+bool hatGewinn(const Zustaende_t& z, std::uint64_t n) {
+    for (std::uint64_t i = 0; i < n; ++i)
+        if (z.lies(i) == 3)
+            return true;
+    return false;
+}
+
+constexpr std::uint64_t UnterCacheBytes = 40123123;
+
+bool erzeugeEinzeln(Gemeinsam_t& g) {
+    const char* name = g.basis.name;
+    const std::uint64_t n = g.basis.n;
+    Arbeiter_t a(g, queueKapazitaet(n), UnterCacheBytes);
+    if (!a.markiere(0, n))
+        return false;
+    if (!hatGewinn(g.zustaende, n)) {
+        std::printf("%s: Iteration 0: 0\n", name);
+        return true;
+    }
+    std::printf("%s: Iteration 0 fertig\n", name);
+    std::printf("%s: Iteration 1: %llu\n", name, (unsigned long long)a.propagiere());
+    std::fflush(stdout);
+    std::uint64_t lo = 0, hi = n;
+    for (int k = 2;; ++k) {
+        while (lo < hi && g.zustaende.lies(lo) != 2)
+            ++lo;
+        while (hi > lo && g.zustaende.lies(hi - 1) != 2)
+            --hi;
+        const std::uint64_t gewinne = a.durchsuche(lo, hi);
+        std::printf("%s: Iteration %d: %llu\n", name, k, (unsigned long long)gewinne);
+        std::fflush(stdout);
+        if (gewinne == 0)
+            return true;
+    }
+}
+
+// Parallel: each phase hands out ranges of 131,072 indices through an atomic
+// counter; new wins go to the worker's local queue, its overflow and the
+// leftovers of iteration 0 to the shared queue, which the workers drain in
+// portions of 12,288 before a phase ends.
+bool erzeugeParallel(Gemeinsam_t& g, int threads) {
+    const char* name = g.basis.name;
+    const std::uint64_t n = g.basis.n;
+    g.geteilt = std::make_unique<Warteschlange_t>(queueKapazitaet(n));
+    const std::uint64_t cacheBytes = std::max<std::uint64_t>(n / 389, 4u << 20);
+    std::vector<std::unique_ptr<Arbeiter_t>> arbeiter;
+    for (int t = 0; t < threads; ++t)
+        arbeiter.push_back(std::make_unique<Arbeiter_t>(g, 131072, cacheBytes));
+
+    std::atomic<std::uint64_t> naechster{0}, gewinne{0};
+    std::atomic<int> beschaeftigt{0};
+    std::uint64_t lo = 0, hi = n;
+    int iteration = 0;
+    auto leereGeteilte = [&](Arbeiter_t& a) {
+        for (;;) {
+            bool arbeit = false;
+            {
+                std::lock_guard<std::mutex> l(g.sperre);
+                if (!g.geteilt->leer()) {
+                    ++beschaeftigt;
+                    for (int j = 0; j < 12288 && !g.geteilt->leer() && !a.lokal().voll(); ++j)
+                        a.lokal().schiebe(g.geteilt->nimm());
+                    arbeit = true;
+                } else if (beschaeftigt.load() == 0) {
+                    return;
+                }
+            }
+            if (!arbeit) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                continue;
+            }
+            gewinne += a.propagiere();
+            --beschaeftigt;
+        }
+    };
+    auto lauf = [&](Arbeiter_t& a) {
+        for (;;) {
+            const std::uint64_t anfang = lo + naechster.fetch_add(Bereichsgroesse);
+            if (anfang >= hi || g.fehler)
+                break;
+            const std::uint64_t ende = std::min(hi, anfang + Bereichsgroesse);
+            if (iteration == 0) {
+                if (!a.markiere(anfang, ende))
+                    return;
+                a.gibAb();
+            } else {
+                gewinne += a.durchsuche(anfang, ende);
+                a.gibAb();
+            }
+        }
+        if (iteration > 0)
+            leereGeteilte(a);
+    };
+    auto phase = [&] {
+        naechster = 0;
+        gewinne = 0;
+        std::vector<std::thread> faeden;
+        for (auto& a : arbeiter)
+            faeden.emplace_back(lauf, std::ref(*a));
+        for (auto& f : faeden)
+            f.join();
+    };
+    phase();
+    if (g.fehler)
+        return false;
+    if (!hatGewinn(g.zustaende, n)) {
+        std::printf("%s: Iteration 0: 0\n", name);
+        return true;
+    }
+    std::printf("%s: Iteration 0 fertig\n", name);
+    std::fflush(stdout);
+    // Iteration 1 only drains the queue of iteration 0's wins.
+    iteration = 1;
+    lo = hi = 0;
+    phase();
+    std::printf("%s: Iteration 1: %llu\n", name, (unsigned long long)gewinne.load());
+    for (iteration = 2;; ++iteration) {
+        lo = 0, hi = n;
+        while (lo < hi && g.zustaende.lies(lo) != 2)
+            ++lo;
+        while (hi > lo && g.zustaende.lies(hi - 1) != 2)
+            --hi;
+        phase();
+        std::printf("%s: Iteration %d: %llu\n", name, iteration, (unsigned long long)gewinne.load());
+        std::fflush(stdout);
+        if (gewinne == 0)
+            return true;
+    }
+}
+
+}  // namespace
+
+bool istLegal(const BitbaseStellung_t& b) {
+    if (b.ungueltig())
+        return false;
+    const int n = b.steinzahl();
+    const BitbaseStein_t& k1 = b.steine[b.bereich[1]];
+    if (!da(k1) || (koenigAngriffe(b.steine[0].feld) & bit(k1.feld)) || k1.feld == b.steine[0].feld)
+        return false;
+    Bitboard belegt = 0;
+    int letzte = 0;
+    for (int i = 0; i < n; ++i) {
+        const BitbaseStein_t& s = b.steine[i];
+        if (!da(s))
+            continue;
+        if (belegt & bit(s.feld))
+            return false;
+        belegt |= bit(s.feld);
+        if (s.typ == Bauer) {
+            const int seite = b.seite(i), zeile = s.feld >> 3;
+            if (zeile == letzteZeile(1 - seite))
+                return false;
+            if (zeile == letzteZeile(seite)) {
+                if (seite == b.amZug)
+                    return false;
+                ++letzte;
+            }
+        }
+    }
+    if (letzte > 1)
+        return false;
+    if (b.epFeld >= 0) {
+        // The pawn of the side not to move has just stepped over epFeld.
+        const int ep = b.epFeld, vor = b.amZug == 0 ? 8 : -8;
+        const int bauer = ep + vor, herkunft = ep - vor;
+        if ((ep >> 3) != (b.amZug == 0 ? 2 : 5) || (belegt & (bit(ep) | bit(herkunft))))
+            return false;
+        bool gezogen = false, schlaeger = false;
+        for (int i = 0; i < n; ++i) {
+            const BitbaseStein_t& s = b.steine[i];
+            if (!da(s) || s.typ != Bauer)
+                continue;
+            if (b.seite(i) != b.amZug && s.feld == bauer)
+                gezogen = true;
+            if (b.seite(i) == b.amZug && (s.feld >> 3) == (bauer >> 3) && std::abs((s.feld & 7) - (bauer & 7)) == 1)
+                schlaeger = true;
+        }
+        if (!gezogen || !schlaeger)
+            return false;
+    }
+    return !koenigAngegriffen(b, 1 - b.amZug);
+}
+
+bool imBitbaseSchach(const BitbaseStellung_t& b) { return koenigAngegriffen(b, b.amZug); }
+
+int erzeugeBitbaseZuege(const BitbaseStellung_t& b, BitbaseZug_t* zuege) {
+    const int s = b.amZug;
+    const Bitboard eigen = belegung(b, s), gegner = belegung(b, 1 - s), belegt = eigen | gegner;
+    int n = 0;
+    auto neu = [&](int slot, int nach, int ep) {
+        zuege[n++] = {std::uint8_t(b.steine[slot].feld), std::uint8_t(nach), std::uint8_t(slot), std::int8_t(ep), -1,
+                      0, b.epFeld, std::int8_t(b.amZug)};
+    };
+    for (int i = b.bereich[s]; i < b.bereich[s + 1]; ++i) {
+        const BitbaseStein_t& st = b.steine[i];
+        if (!da(st))
+            continue;
+        if (st.typ == Bauer) {
+            const int zeile = st.feld >> 3;
+            if (zeile == letzteZeile(s))
+                continue;
+            const int vor = s == 0 ? -8 : 8;
+            const int t = st.feld + vor;
+            if (!(belegt & bit(t))) {
+                neu(i, t, -1);
+                if (zeile == (s == 0 ? 6 : 1) && !(belegt & bit(t + vor)))
+                    neu(i, t + vor, t);
+            }
+            Bitboard ziele = gegner;
+            if (b.epFeld >= 0)
+                ziele |= bit(b.epFeld);
+            for (Bitboard z = bauerAngriffe(s, st.feld) & ziele; z; z &= z - 1)
+                neu(i, bits::lsb(z), -1);
+            continue;
+        }
+        for (Bitboard z = angriffe(st.typ, s, st.feld, belegt) & ~eigen; z; z &= z - 1)
+            neu(i, bits::lsb(z), -1);
+    }
+    return n;
+}
+
+void macheBitbaseZug(BitbaseStellung_t& b, BitbaseZug_t& z) {
+    const int s = b.amZug;
+    int opfer = z.nach;
+    if (b.steine[z.slot].typ == Bauer && b.epFeld >= 0 && z.nach == b.epFeld)
+        opfer = z.nach + (s == 0 ? 8 : -8);
+    z.geschlagen = -1;
+    for (int i = b.bereich[1 - s]; i < b.bereich[2 - s]; ++i)
+        if (da(b.steine[i]) && b.steine[i].feld == opfer) {
+            z.geschlagen = std::int8_t(i);
+            z.geschlagenFeld = std::uint8_t(opfer);
+            b.steine[i].typ += BitbaseAbwesend;
+            break;
+        }
+    b.steine[z.slot].feld = z.nach;
+    b.amZug = 1 - s;
+    b.epFeld = z.epNach;
+}
+
+void nimmBitbaseZug(BitbaseStellung_t& b, const BitbaseZug_t& z) {
+    b.steine[z.slot].feld = z.von;
+    if (z.geschlagen >= 0)
+        b.steine[z.geschlagen].typ -= BitbaseAbwesend;
+    b.amZug = z.amZugVor;
+    b.epFeld = z.epVor;
+}
+
+bool erzeugeBitbase(const char* name, int threads) {
+    Gemeinsam_t g;
+    if (!ausName(g.basis, name)) {
+        std::fprintf(stderr, "bitbase: \"%s\" is not a bitbase name (3 to 6 letters of KDTLSB, K first, two K)\n",
+                     name);
+        return false;
+    }
+    const std::uint64_t n = g.basis.n;
+    g.zustaende.bytes.assign((n + 3) / 4, 0);
+    threads = std::min(threads, MaxThreads);
+    bool gut = true;
+    if (g.basis.bereich[1] == 1)
+        std::fill(g.zustaende.bytes.begin(), g.zustaende.bytes.end(), std::uint8_t(0x55));  // all state 1
+    else
+        gut = threads < 2 ? erzeugeEinzeln(g) : erzeugeParallel(g, threads);
+    std::fflush(stdout);
+    if (!gut)
+        return false;
+    const std::string datei = std::string(g.basis.name) + ".qbb";
+    return schreibeBitbase(datei.c_str(), g.zustaende.bytes.data(), g.zustaende.bytes.size());
+}
+
+namespace {
+
+// A bad name is a user's typing error: one clear line, exit status 0.
+int erzeugeAusKommandozeile(const char* name, int threads) {
+    if (!pruefeName(name)) {
+        std::fprintf(stderr, "bitbase: \"%s\" is not a bitbase name (3 to 6 letters of KDTLSB, K first, two K)\n",
+                     name);
+        return 0;
+    }
+    return erzeugeBitbase(name, threads) ? 0 : 1;
+}
+
+}  // namespace
+
+int fuehreAusCreateBitbase(int argc, char** argv) {
+    int threads = 1;
+    if (argc == 4)
+        threads = std::atoi(argv[2] + std::strlen("Threads="));
+    return erzeugeAusKommandozeile(argv[argc - 1], threads);
+}
+
+int fuehreAusCreateBitbaseParallel(int argc, char** argv) { return erzeugeAusKommandozeile(argv[argc - 1], 32); }

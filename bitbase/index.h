@@ -1,0 +1,89 @@
+#pragma once
+// Bitbase names and the position index: which material a bitbase covers, how
+// a position becomes a table index and an index becomes a position again.
+//
+// A name lists side 0's pieces, then side 1's, each starting with its king
+// "K", then queens, rooks, bishops, knights, pawns ("DTLSB"). When the search
+// probes, side 0 is white. Side 0's pawns move towards row 0 (square >> 3 == 0).
+// The bit of an index is 1 when side 0 wins with the encoded side to move.
+//
+// BitbaseStellung_t is a plain value; every user owns its own copy. The square
+// pair table is built by a static initialiser and is read-only afterwards.
+#include <cstdint>
+
+constexpr int BitbaseMaxSteine = 6;
+constexpr int BitbaseAbwesend = 8;  // type + 8: the piece is captured (absent)
+constexpr int BitbaseKeinEp = -1;   // en-passant square "none" (the byte 255)
+
+struct BitbaseStein_t {
+    int typ;   // 1 pawn .. 6 king; above 8: absent
+    int feld;  // square 0..63
+};
+
+struct BitbaseStellung_t {
+    int amZug = 0;                       // 0: side 0 to move
+    int anzahl[2] = {};                  // pieces per side, kings included
+    int bereich[3] = {};                 // side s owns slots [bereich[s], bereich[s + 1])
+    std::int8_t epFeld = BitbaseKeinEp;  // en-passant square or -1
+    int leitBauer = -1;                  // slot of the lead pawn, -1 without pawns
+    BitbaseStein_t steine[BitbaseMaxSteine] = {};
+    char name[8] = {};
+    std::uint8_t paar[BitbaseMaxSteine] = {};  // 1: slot belongs to a like-piece pair
+    std::uint64_t n = 0;                 // number of indices
+    std::uint64_t fensterAnfang = 0;     // creation: window still to be scanned
+    std::uint64_t fensterEnde = 0;
+
+    int steinzahl() const { return bereich[2]; }
+    int seite(int slot) const { return slot >= bereich[1] ? 1 : 0; }
+    bool ungueltig() const { return steine[0].typ > BitbaseAbwesend; }
+};
+
+inline bool abwesend(const BitbaseStein_t& s) { return s.typ > BitbaseAbwesend; }
+
+// "-BSLTDK": the letter of each piece type.
+inline constexpr char BitbaseBuchstaben[] = "-BSLTDK";
+
+// A name as the command line may give it: 3 to 6 letters of "KDTLSB", exactly
+// two "K", the first at position 0. Anything else could overrun the six piece
+// slots or the state table, so every outside name passes here first.
+[[nodiscard]] bool pruefeName(const char* name);
+
+// Fills everything that follows from the name alone (types, counts, ranges,
+// lead pawn, pairs, N); squares 0, side 0 to move, no en passant.
+// False when pruefeName rejects the name.
+[[nodiscard]] bool ausName(BitbaseStellung_t& b, const char* name);
+
+// From a position: piece types of side 0 and side 1 in name order (king
+// first), each list ended by a value below 1, the matching squares, the side
+// to move and the en-passant square (<= 0: none). False for more than six
+// pieces or a list that does not start with a king.
+[[nodiscard]] bool ausListen(BitbaseStellung_t& b, const int* typen0, const int* typen1, const int* felder0,
+                             const int* felder1, int amZug, int epFeld);
+
+// The index 0 <= i < N. It does not depend on the order of like pieces.
+[[nodiscard]] std::uint64_t index(const BitbaseStellung_t& b);
+
+// Decodes index i into squares, side to move and en-passant square; marks
+// absent pieces (type + 8) and an invalid index (type of slot 0 + 8).
+void setzeIndex(BitbaseStellung_t& b, std::uint64_t i);
+
+// Square pair code x + y(y-1)/2 for x < y, 2016 for two equal squares.
+constexpr int paarCode(int a, int b) {
+    if (a == b)
+        return 2016;
+    if (a > b) {
+        const int t = a;
+        a = b;
+        b = t;
+    }
+    return a + b * (b - 1) / 2;
+}
+
+// Decoded square pair of code k < 2016.
+struct Feldpaar_t {
+    std::uint8_t x, y;
+};
+extern Feldpaar_t Feldpaare[2016];
+
+// Debug print: "am Zug:%d  e.p.:%03o  " then "(%d 0%02o) " per piece.
+void druckeBitbaseStellung(const BitbaseStellung_t& b);
