@@ -96,9 +96,10 @@ void UciInterface_t::verarbeite(const char* zeile) {
         sucher_.stoppe();
     } else if (!std::strcmp(wort, "perft")) {
         perftBefehl(zeile);
-    } else if (!std::strcmp(wort, "book") || !std::strcmp(wort, "time")) {
-        // The book builder and the time-network trainer dispatch here once
-        // they exist; until then both command families are ignored.
+    } else if (!std::strcmp(wort, "book")) {
+        buchBefehl(zeile, buchSammlung_, ausgabe_, sucher_);
+    } else if (!std::strcmp(wort, "time")) {
+        // The time-network trainer dispatches here once it exists.
     }
 }
 

@@ -9,10 +9,12 @@
 // wait for a running search before changing them.
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 #include "board/partie.h"
 #include "board/stellung.h"
 #include "board/zug.h"
+#include "book/buch_sammlung.h"
 #include "frontend/eingabe.h"
 #include "frontend/optionen.h"
 
@@ -49,4 +51,5 @@ private:
     Zug wurzelzuege_[MaxZuege];     // "searchmoves"/"excludemoves"
     bool debug_ = false;
     std::atomic<bool>& beenden_;
+    std::unique_ptr<BuchSammlung_t> buchSammlung_;  // "book": created on demand
 };

@@ -1,0 +1,78 @@
+#pragma once
+// The book builder behind the "book" command: a collection of statistics per
+// normalised position and move, filled from PGN games ("add") and engine
+// evaluations ("addpos"), saved and restored as a memory file, and compiled
+// into a book file ("write").
+//
+// The UCI interpreter owns at most one collection, creates it on demand and
+// destroys it after every write; everything runs on the input thread.
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "board/stellung.h"
+#include "board/zug.h"
+#include "book/buch.h"
+
+class Ausgabe_t;
+class Sucher_t;
+
+// Statistics of one move in one position. Results are from the view of the
+// side that makes the move, in [-1, 1] for a whole surprise.
+struct Zugstatistik_t {
+    double summeWx = 0;    // sum of weight times result
+    double summeWxx = 0;   // sum of weight times result squared
+    double summeW = 0;     // sum of weights
+    float bewertung = 0;   // rating, computed by "write"
+    float mittel = 0;      // mean result, computed by "write"
+    float fehler = 0;      // 1 / sqrt(sum of weights), computed by "write"
+    Zug zug = 0;           // normalised move
+    std::uint8_t besucht = 0;  // tree walks of one write
+};
+
+// Memory file record: key, three doubles, three floats, move, visited byte, padding.
+constexpr std::size_t SpeicherSatzGroesse = 56;
+
+class BuchSammlung_t {
+public:
+    using Statistik = std::multimap<std::uint64_t, Zugstatistik_t>;
+
+    // Adds the sums to the (key, move) entry; a new pair only when unlocked.
+    void addiere(std::uint64_t schluessel, const Zugstatistik_t& werte);
+    // False when the file cannot be opened or a game in it is bad (the games
+    // before it stay added); the PGN reader reports the problem.
+    bool fuegePgnHinzu(const char* datei, unsigned wert, bool calcElo);
+    // True when the game was admitted (long enough, not seen before).
+    bool fuegePartieHinzu(const std::vector<Zug>& zuege, const Stellung_t& start, double ueberraschung,
+                          double gewicht);
+    bool fuegeStellungenHinzu(const char* datei, unsigned wert);
+    // False when the file cannot be written.
+    bool schreibeBuch(const char* datei, int schwelle, int breite);
+    bool schreibeSpeicher(const char* datei) const;
+    // On any problem (unreadable, short, absurd counts) the collection is left
+    // empty and a message names the file and the problem.
+    bool liesSpeicher(const char* datei);
+
+    Statistik statistik;
+    std::set<std::uint64_t> signaturen;
+    std::uint8_t gesperrt = 0;
+    double minKindBreite = 1.0;
+    double gewichtSchwelle = 1.0;
+
+private:
+    void bewerte(Buchstellung_t& p, Zugstatistik_t& vater, int tiefe);
+    void schreibeBaum(Buchstellung_t& p, std::FILE* aus, int tiefe, double breite);
+};
+
+// Searches the positions listed in `eingabe` (lines "probability FEN") with
+// about `knoten` nodes each on `sucher`, writing "move score FEN" lines for
+// "addpos". Works with any searcher; it is run synchronously.
+bool sucheStellungen(Sucher_t& sucher, const char* eingabe, const char* ausgabe, std::int64_t knoten, int hash);
+
+// The whole "book ..." command line. `sammlung` is the interpreter's
+// collection slot (created and destroyed here).
+void buchBefehl(const char* zeile, std::unique_ptr<BuchSammlung_t>& sammlung, Ausgabe_t& ausgabe, Sucher_t& sucher);
