@@ -664,15 +664,14 @@ void nimmBitbaseZug(BitbaseStellung_t& b, const BitbaseZug_t& z) {
     b.epFeld = z.epVor;
 }
 
-bool erzeugeBitbase(const char* name, int threads) {
+bool berechneBitbase(const char* name, int threads, std::vector<std::uint8_t>& zustaende) {
     Gemeinsam_t g;
     if (!ausName(g.basis, name)) {
         std::fprintf(stderr, "bitbase: \"%s\" is not a bitbase name (3 to 6 letters of KDTLSB, K first, two K)\n",
                      name);
         return false;
     }
-    const std::uint64_t n = g.basis.n;
-    g.zustaende.bytes.assign((n + 3) / 4, 0);
+    g.zustaende.bytes.assign((g.basis.n + 3) / 4, 0);
     threads = std::min(threads, MaxThreads);
     bool gut = true;
     if (g.basis.bereich[1] == 1)
@@ -680,10 +679,16 @@ bool erzeugeBitbase(const char* name, int threads) {
     else
         gut = threads < 2 ? erzeugeEinzeln(g) : erzeugeParallel(g, threads);
     std::fflush(stdout);
-    if (!gut)
+    zustaende.swap(g.zustaende.bytes);
+    return gut;
+}
+
+bool erzeugeBitbase(const char* name, int threads) {
+    std::vector<std::uint8_t> zustaende;
+    if (!berechneBitbase(name, threads, zustaende))
         return false;
-    const std::string datei = std::string(g.basis.name) + ".qbb";
-    return schreibeBitbase(datei.c_str(), g.zustaende.bytes.data(), g.zustaende.bytes.size());
+    const std::string datei = std::string(name) + ".qbb";
+    return schreibeBitbase(datei.c_str(), zustaende.data(), zustaende.size());
 }
 
 namespace {

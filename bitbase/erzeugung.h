@@ -8,6 +8,7 @@
 // Positions with captured pieces or a pawn on its last row take their values
 // from the smaller bitbases, which must lie in the working directory.
 #include <cstdint>
+#include <vector>
 
 #include "bitbase/index.h"
 
@@ -16,6 +17,8 @@
 // standard output. False (nothing written) when a smaller bitbase is missing,
 // the name is bad or the file cannot be written.
 [[nodiscard]] bool erzeugeBitbase(const char* name, int threads);
+// The same without writing: the final state table, (N + 3) / 4 bytes.
+[[nodiscard]] bool berechneBitbase(const char* name, int threads, std::vector<std::uint8_t>& zustaende);
 
 // Moves on a BitbaseStellung_t, exposed for the tests.
 struct BitbaseZug_t {

@@ -144,7 +144,10 @@ std::uint64_t indexOhneBauern(const BitbaseStellung_t& b) {
 std::uint64_t indexMitBauern(const BitbaseStellung_t& b) {
     const int n = b.steinzahl();
     const BitbaseStein_t& leit = b.steine[b.leitBauer];
-    const int e = !abwesend(leit) && (leit.feld & 7) >= 4 ? 7 : 0;
+    // A captured lead pawn has no column; side 0's king then chooses the
+    // mirror, so that positions and their mirror images still share an index.
+    const int spalte = abwesend(leit) ? (b.steine[0].feld & 7) : (leit.feld & 7);
+    const int e = spalte >= 4 ? 7 : 0;
     const int ep = b.epFeld >= 0 ? (b.epFeld ^ e) : -1;
     const int koenig = b.steine[0].feld ^ e;
     int feld[BitbaseMaxSteine];
