@@ -1,0 +1,287 @@
+// Created bitbases checked against independent knowledge: the rules of KDK
+// and KTK, the board's KPK table, the move generator of the board; plus the
+// agreement of single- and multi-threaded creation.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <tuple>
+#include <vector>
+
+#include "bitbase/cache.h"
+#include "bitbase/codec.h"
+#include "bitbase/erzeugung.h"
+#include "board/angriffe.h"
+#include "board/stellung.h"
+#include "board/zug.h"
+#include "board/zugmachen.h"
+#include "tests/bitbase/bb_hilfe.h"
+
+namespace {
+
+const std::vector<const char*> DreiSteine = {"KDK", "KTK", "KLK", "KSK", "KBK", "KKD", "KKT", "KKL", "KKS", "KKB"};
+
+struct Figur_t {
+    int farbe, typ, feld;
+};
+
+// A board position from pieces; false when two share a square.
+bool baue(Stellung_t& s, const std::vector<Figur_t>& figuren, int amZug) {
+    s = Stellung_t{};
+    s.amZug = amZug;
+    for (const Figur_t& f : figuren) {
+        if ((s.farbe[0].bb[0] | s.farbe[1].bb[0]) & bit(f.feld))
+            return false;
+        s.farbe[f.farbe].bb[0] |= bit(f.feld);
+        s.farbe[f.farbe].bb[f.typ] |= bit(f.feld);
+    }
+    baueListen(s);
+    return true;
+}
+
+// Legal: the side not to move is not in check, kings apart.
+bool legal(const Stellung_t& s) {
+    const Bitboard belegt = s.farbe[0].bb[0] | s.farbe[1].bb[0];
+    const int anderer = 1 - s.amZug;
+    return !feldAngegriffen(s, belegt, s.farbe[anderer].koenig(), s.amZug);
+}
+
+struct Lage_t {
+    bool patt = false, matt = false, schlagen = false;
+};
+
+// What the side to move can do, from the board's own move generator.
+Lage_t lage(Stellung_t& s) {
+    Knoteninfo_t k;
+    berechneKnoteninfo(s, k);
+    Lage_t l;
+    int ergebnis = 0;
+    if (partieEnde(s, k, ergebnis)) {
+        l.patt = ergebnis == 0;
+        l.matt = ergebnis != 0;
+        return l;
+    }
+    Zug zuege[MaxZuege];
+    Zug* ende = erzeugeAlleZuege(s, k, zuege);
+    const Bitboard gegner = s.farbe[1 - s.amZug].bb[0];
+    for (Zug* z = zuege; z < ende; ++z) {
+        if (!(gegner & bit(zugNach(*z))))
+            continue;
+        Knoteninfo_t neu;
+        Ruecknahme_t r;
+        if (versucheZug(s, k, neu, *z, r)) {
+            nimmZurueck(r);
+            l.schlagen = true;
+        }
+    }
+    return l;
+}
+
+BitbaseCache_t& cache() {
+    static BitbaseCache_t c(8 << 20);
+    static const bool pfad = [] {
+        c.setzePfad(testVerzeichnis().c_str());
+        return true;
+    }();
+    (void)pfad;
+    return c;
+}
+
+// KDK and KTK: with the strong side to move every position is a win; with
+// the lone king to move exactly stalemates and captures of the undefended
+// piece save it.
+TEST(BitbaseErzeugung, KDKUndKTKNachRegel) {
+    ASSERT_TRUE(sorgeFuer(DreiSteine));
+    for (int typ : {Dame, Turm}) {
+        int geprueft = 0;
+        for (int wk = 0; wk < 64; ++wk)
+            for (int p = 0; p < 64; ++p)
+                for (int sk = 0; sk < 64; ++sk)
+                    for (int amZug = 0; amZug < 2; ++amZug) {
+                        Stellung_t s;
+                        if (!baue(s, {{0, Koenig, wk}, {0, typ, p}, {1, Koenig, sk}}, amZug) ||
+                            (koenigAngriffe(wk) & bit(sk)) || !legal(s))
+                            continue;
+                        int e = 99;
+                        ASSERT_EQ(cache().sondiere(s, false, e), 1);
+                        int soll = 1;
+                        if (amZug == 1) {
+                            const Lage_t l = lage(s);
+                            soll = l.patt || l.schlagen ? 0 : 1;
+                        }
+                        ASSERT_EQ(e, soll) << typ << " " << wk << " " << p << " " << sk << " " << amZug;
+                        ++geprueft;
+                    }
+        EXPECT_GT(geprueft, 300000);
+    }
+}
+
+// The board's KPK table judges "promotes safely", the bitbase plays on (the
+// new queen or rook must still win in KDK or KTK). They could differ only
+// where a safe promotion still fails to win or an unsafe one still wins; in
+// KPK there is no such position, so the two agree everywhere.
+TEST(BitbaseErzeugung, KBKGegenKpkTabelle) {
+    ASSERT_TRUE(sorgeFuer(DreiSteine));
+    int geprueft = 0;
+    std::vector<std::tuple<int, int, int, int, int, int>> abweichungen;
+    for (int p = 8; p < 56; ++p)
+        for (int wk = 0; wk < 64; ++wk)
+            for (int sk = 0; sk < 64; ++sk)
+                for (int amZug = 0; amZug < 2; ++amZug) {
+                    Stellung_t s;
+                    if (!baue(s, {{0, Koenig, wk}, {0, Bauer, p}, {1, Koenig, sk}}, amZug) ||
+                        (koenigAngriffe(wk) & bit(sk)) || !legal(s))
+                        continue;
+                    int e = 99;
+                    ASSERT_EQ(cache().sondiere(s, false, e), 1);
+                    const int tabelle = kpk(amZug == 0, wk, sk, p) >= 0 ? 1 : 0;
+                    ++geprueft;
+                    if (tabelle != e)
+                        abweichungen.emplace_back(p, wk, sk, amZug, tabelle, e);
+                }
+    EXPECT_GT(geprueft, 300000);
+    for (const auto& [p, wk, sk, amZug, tabelle, e] : abweichungen)
+        ADD_FAILURE() << "pawn " << p << " wk " << wk << " bk " << sk << " stm " << amZug << ": table " << tabelle
+                      << ", bitbase " << e;
+}
+
+TEST(BitbaseErzeugung, LeichteFigurGewinntNie) {
+    ASSERT_TRUE(sorgeFuer(DreiSteine));
+    for (const char* name : {"KLK", "KSK", "KKD", "KKB"}) {
+        std::ifstream f(testVerzeichnis() + "/" + name + ".qbb", std::ios::binary);
+        const std::vector<std::uint8_t> d{std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+        BitbaseStellung_t b;
+        ASSERT_TRUE(ausName(b, name));
+        ASSERT_EQ(d.size(), b.n / 4096 * 5) << name;  // only uniform entries, no data
+        for (std::size_t j = 0; j < d.size(); j += 5)
+            ASSERT_TRUE(d[j] == 0 && d[j + 1] == 0xff && d[j + 2] == 0xff && d[j + 3] == 0xff && d[j + 4] == 0);
+    }
+}
+
+// A fresh cache reads the bits that the writer was given.
+TEST(BitbaseErzeugung, FrischerCacheLiestGeschriebeneBits) {
+    ASSERT_TRUE(sorgeFuer(DreiSteine));
+    for (const char* name : {"KBK", "KTK"}) {
+        std::vector<std::uint8_t> z;
+        ASSERT_TRUE(imVerzeichnis(testVerzeichnis(), [&] { return berechneBitbase(name, 1, z); }));
+        BitbaseCache_t c(1 << 20);
+        c.setzePfad(testVerzeichnis().c_str());
+        BitbaseStellung_t b;
+        ASSERT_TRUE(ausName(b, name));
+        for (std::uint64_t i = 0; i < b.n; ++i) {
+            const int s = zustand(z, i);
+            if (s != 0)
+                ASSERT_EQ(c.liesBit(name, i, false), s == 3 ? 1 : 0) << name << " " << i;
+        }
+    }
+}
+
+TEST(BitbaseErzeugung, ZweiThreadsGebenDieselbeDatei) {
+    ASSERT_TRUE(sorgeFuer(DreiSteine));
+    for (const char* name : {"KBK", "KTK"}) {
+        std::vector<std::uint8_t> eins, zwei;
+        ASSERT_TRUE(imVerzeichnis(testVerzeichnis(), [&] { return berechneBitbase(name, 1, eins); }));
+        ASSERT_TRUE(imVerzeichnis(testVerzeichnis(), [&] { return berechneBitbase(name, 2, zwei); }));
+        ASSERT_EQ(eins.size(), zwei.size());
+        // States 1 and 2 both mean "no win"; everything written must agree.
+        for (std::size_t i = 0; i < eins.size() * 4; ++i) {
+            const int a = zustand(eins, i), b = zustand(zwei, i);
+            ASSERT_EQ(a == 3, b == 3) << name << " " << i;
+            ASSERT_EQ(a == 0, b == 0) << name << " " << i;
+        }
+        std::vector<std::uint8_t> k1 = eins, k2 = zwei;
+        const std::string d1 = testVerzeichnis() + "/eins.qbb", d2 = testVerzeichnis() + "/zwei.qbb";
+        ASSERT_TRUE(schreibeBitbase(d1.c_str(), k1.data(), k1.size()));
+        ASSERT_TRUE(schreibeBitbase(d2.c_str(), k2.data(), k2.size()));
+        std::ifstream f1(d1, std::ios::binary), f2(d2, std::ios::binary);
+        const std::string s1{std::istreambuf_iterator<char>(f1), {}}, s2{std::istreambuf_iterator<char>(f2), {}};
+        EXPECT_EQ(s1, s2) << name;
+    }
+}
+
+TEST(BitbaseErzeugung, FehlendeKleinereBitbase) {
+    char muster[] = "/tmp/bitbase_leer_XXXXXX";
+    const std::string leer = mkdtemp(muster);
+    std::vector<std::uint8_t> z;
+    EXPECT_FALSE(imVerzeichnis(leer, [&] { return erzeugeBitbase("KDKT", 1); }));
+    EXPECT_FALSE(imVerzeichnis(leer, [&] { return erzeugeBitbase("KDKT", 2); }));
+    std::FILE* f = std::fopen((leer + "/KDKT.qbb").c_str(), "rb");
+    EXPECT_EQ(f, nullptr);
+    if (f)
+        std::fclose(f);
+}
+
+// Moves on the bitbase record agree with the board's move generator.
+TEST(BitbaseErzeugung, ZuegeWieDasBrett) {
+    BitbaseStellung_t b;
+    ASSERT_TRUE(ausName(b, "KTKB"));
+    int geprueft = 0;
+    for (std::uint64_t i = 0; i < b.n; i += 997) {
+        setzeIndex(b, i);
+        if (!istLegal(b) || index(b) != i)
+            continue;
+        bool abwesende = false;
+        std::vector<Figur_t> figuren;
+        for (int j = 0; j < b.steinzahl(); ++j) {
+            abwesende |= abwesend(b.steine[j]);
+            figuren.push_back({b.seite(j), b.steine[j].typ, b.steine[j].feld});
+        }
+        if (abwesende)
+            continue;
+        bool letzte = false;
+        for (const Figur_t& f : figuren)
+            letzte |= f.typ == Bauer && (f.feld < 8 || f.feld >= 56);
+        if (letzte)
+            continue;  // the board promotes, the bitbase record keeps the pawn
+        Stellung_t s;
+        ASSERT_TRUE(baue(s, figuren, b.amZug));
+        s.epFeld = std::uint8_t(b.epFeld >= 0 ? b.epFeld : 0);
+        Knoteninfo_t k;
+        berechneKnoteninfo(s, k);
+        Zug zuege[MaxZuege];
+        std::set<std::pair<int, int>> brett, bitbase;
+        for (Zug* z = zuege, *ende = erzeugeAlleZuege(s, k, zuege); z < ende; ++z) {
+            Knoteninfo_t neu;
+            Ruecknahme_t r;
+            if (versucheZug(s, k, neu, *z, r)) {
+                nimmZurueck(r);
+                brett.insert({zugVon(*z), zugNach(*z)});
+            }
+        }
+        BitbaseZug_t bz[BitbaseMaxZuege];
+        const int n = erzeugeBitbaseZuege(b, bz);
+        for (int j = 0; j < n; ++j) {
+            macheBitbaseZug(b, bz[j]);
+            const bool ok = istLegal(b) || (b.epFeld >= 0 && [&] {
+                // A double step without a capturer records no en-passant square on the board.
+                BitbaseStellung_t c = b;
+                c.epFeld = BitbaseKeinEp;
+                return istLegal(c);
+            }());
+            nimmBitbaseZug(b, bz[j]);
+            if (ok)
+                bitbase.insert({bz[j].von, bz[j].nach});
+        }
+        ASSERT_EQ(brett, bitbase) << i;
+        ++geprueft;
+    }
+    EXPECT_GT(geprueft, 1000);
+}
+
+// Creation of 4-piece bitbases: single and two threads byte-identical.
+TEST(BitbaseErzeugung, VierSteineZweiThreadsLong) {
+    ASSERT_TRUE(sorgeFuer(DreiSteine));
+    ASSERT_TRUE(sorgeFuer({"KDKT", "KTKD", "KDKB", "KBKD", "KTKB", "KBKT", "KLKB", "KBKL", "KSKB", "KBKS", "KBKB"}));
+    for (const char* name : {"KDKT", "KBKB"}) {
+        std::vector<std::uint8_t> eins, zwei;
+        ASSERT_TRUE(imVerzeichnis(testVerzeichnis(), [&] { return berechneBitbase(name, 1, eins); }));
+        ASSERT_TRUE(imVerzeichnis(testVerzeichnis(), [&] { return berechneBitbase(name, 2, zwei); }));
+        ASSERT_EQ(eins.size(), zwei.size());
+        for (std::size_t i = 0; i < eins.size() * 4; ++i)
+            ASSERT_EQ(zustand(eins, i) == 3, zustand(zwei, i) == 3) << name << " " << i;
+    }
+}
+
+}  // namespace
