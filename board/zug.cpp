@@ -187,17 +187,25 @@ bool istLegal(const Stellung_t& s, const Knoteninfo_t& k, Zug z) {
 }
 
 int zaehleLegaleZuege(const Stellung_t& s, const Knoteninfo_t& k) {
+    // The generators leave only two kinds of illegal move: en passant (a
+    // capture that may uncover the king) and, outside check, moves of pinned
+    // pieces off their pin line. King moves and castling are generated legal,
+    // and evasions leave pinned pieces out.
     Zug zuege[MaxZuege];
     Zug* ende = erzeugeAlleZuege(s, k, zuege);
-    Stellung_t kopie = s;
-    Knoteninfo_t neu;
-    Ruecknahme_t r;
+    const int koenig = s.farbe[s.amZug].koenig();
+    const Bitboard gefesselt = imSchach(s, k) ? 0 : k.angriffe[1 - s.amZug].fesselungen & s.farbe[s.amZug].bb[0];
     int n = 0;
-    for (Zug* p = zuege; p != ende; ++p)
-        if (versucheZug(kopie, k, neu, *p, r)) {
+    for (Zug* p = zuege; p != ende; ++p) {
+        if (zugArt(*p) == ArtEnPassant) {
+            Stellung_t kopie = s;
+            Knoteninfo_t neu;
+            Ruecknahme_t r;
+            n += versucheZug(kopie, k, neu, *p, r);
+        } else if (!((gefesselt >> zugVon(*p)) & 1) || ((gerade(koenig, zugVon(*p)) >> zugNach(*p)) & 1)) {
             ++n;
-            nimmZurueck(r);
         }
+    }
     return n;
 }
 

@@ -36,24 +36,20 @@ inline std::vector<EpdZeile_t> ladeEpd(const std::string& datei) {
     return zeilen;
 }
 
-// Leaf count by full make below the last ply and light make at it.
+// Leaves of the legal move tree: full make above the last ply, the legal
+// move count at it (as the engine's perft does).
 inline std::uint64_t zaehlePerft(Stellung_t& s, const Knoteninfo_t& k, int tiefe) {
+    if (tiefe == 1) return std::uint64_t(zaehleLegaleZuege(s, k));
     Zug zuege[MaxZuege];
     Zug* ende = erzeugeAlleZuege(s, k, zuege);
     Knoteninfo_t neu;
     Ruecknahme_t r;
     std::uint64_t n = 0;
-    for (Zug* z = zuege; z != ende; ++z) {
-        if (tiefe == 1) {
-            if (versucheZug(s, k, neu, *z, r)) {
-                ++n;
-                nimmZurueck(r);
-            }
-        } else if (macheZug(s, k, neu, *z, r)) {
+    for (Zug* z = zuege; z != ende; ++z)
+        if (macheZug(s, k, neu, *z, r)) {
             n += zaehlePerft(s, neu, tiefe - 1);
             nimmZurueck(r);
         }
-    }
     return n;
 }
 

@@ -190,3 +190,30 @@ TEST(Partie, RepetitionFiftyMovesAndFullHistory) {
     EXPECT_EQ(remisArt(p, k[i].schluessel, true), FuenfzigZuege);
     EXPECT_NE(remisArt(p, k[i].schluessel, false), FuenfzigZuege);
 }
+
+TEST(Zugmachen, LegalMoveCountAgreesWithMakingEveryMove) {
+    // The count takes shortcuts; the oracle makes every generated move.
+    auto pruefe = [](Stellung_t& s, const Knoteninfo_t& k) {
+        Zug zuege[MaxZuege];
+        Zug* ende = erzeugeAlleZuege(s, k, zuege);
+        Knoteninfo_t neu;
+        Ruecknahme_t r;
+        int n = 0;
+        for (Zug* z = zuege; z != ende; ++z)
+            if (versucheZug(s, k, neu, *z, r)) {
+                ++n;
+                nimmZurueck(r);
+            }
+        ASSERT_EQ(zaehleLegaleZuege(s, k), n);
+    };
+    for (const auto& e : ladeEpd("standard.epd")) {
+        Partie_t p;
+        Knoteninfo_t k;
+        ASSERT_TRUE(setzePartie(p, k, e.fen.c_str()));
+        besucheBaum(p.stellung, k, 3, pruefe);
+        if (HasFatalFailure()) {
+            ADD_FAILURE() << "in the tree of " << e.fen;
+            return;
+        }
+    }
+}
