@@ -5,13 +5,15 @@
 #   make test       build and run every test but the long ones
 #   make test-long  the long perft runs (every depth of the suites)
 #   make bench      build and run the perft benchmarks
+#   make bitbases DIR=<dir> [THREADS=n]
+#                   create every 3- and 4-piece endgame bitbase in <dir>
 #   make clean      remove build/
 
 BUILD   := build
 JOBS    ?= 2
 CMAKE_FLAGS ?=
 
-.PHONY: all run test test-long bench clean deps configure build
+.PHONY: all run test test-long bench clean deps configure build bitbases
 
 all: build
 
@@ -42,6 +44,11 @@ test-long: build
 bench: build
 	@$(BUILD)/bench/bench_perft
 	@$(BUILD)/bench/bench_perft_popcnt
+
+bitbases: configure
+	@test -n "$(DIR)" || { echo "usage: make bitbases DIR=<dir> [THREADS=n]" >&2; exit 1; }
+	@cmake --build $(BUILD) -j $(JOBS) --target engine
+	@bash bitbase/erzeuge_alle.sh $(BUILD)/engine "$(DIR)" $(or $(THREADS),1)
 
 clean:
 	rm -rf $(BUILD)
