@@ -54,6 +54,8 @@ Seite_t seite(Bitboard p, Bitboard e) {
             if (zeile == 4) m |= daneben << 16;  // fourth rank: also two ranks behind
             if (!(p & m)) w += Unverbunden.p();
         }
+        // Backward: "could be covered by a single step" means an own pawn whose
+        // push square is free of pawns would attack this pawn after the push.
         if (!(p & daneben) && !(x & oa) && !(x & oaNachSchritt)) {
             if ((x >> 8) & ea) {
                 w += Rueckstaendig.p();
@@ -76,6 +78,7 @@ Seite_t seite(Bitboard p, Bitboard e) {
         }
     }
     r.wert = w;
+    // The record's "fixed and backward" set holds the backward pawns above.
     r.rueckstaendigOffen = r.rueckstaendig & ~gegnerLinien;
     r.vorposten = oa & ~suedFuell(ea);
     r.schild = (p & oa) | (p & ZeileZwei & ((oa << 8) | (oa << 16)));

@@ -145,7 +145,9 @@ int figuren(const Stellung_t& s, const Knoteninfo_t& k, const Bauerninfo_t& b, i
     if (fremd.anzahl[Dame] && !(eigen.bb[Bauer] & InnenFeld & koenigAngriffe(eigen.koenig())))
         w += DameGegenOffenenKoenig.p();
 
-    // X-ray threats on enemy queens.
+    // X-ray threats on enemy queens: a rook looks through the pieces on the
+    // queen's rank and file that this side attacks, a bishop through those on
+    // the queen's diagonals.
     for (int i = 0; i < fremd.anzahl[Dame]; ++i) {
         const int q = fremd.liste[Dame - 1][i];
         const Bitboard gerade = Tabellen.linien[q][0] | Tabellen.linien[q][1];
@@ -166,11 +168,13 @@ int figuren(const Stellung_t& s, const Knoteninfo_t& k, const Bauerninfo_t& b, i
         }
     }
 
-    // Own loose pawns count against this side (the enemy's count for it).
+    // Own loose pawns count against this side; white's share minus black's
+    // gives the enemy's table value added and the own subtracted, once.
     const int lose = bits::popcount(eigen.bb[Bauer] & (g.drohungen | g.angegriffen) & ~a.angegriffen);
     w -= LoseBauern[eingrenzen(lose, 6)].p();
 
-    // Pawn forks after a safe push (single, or double from the second rank).
+    // Pawn forks after a safe push (single, or double from the second rank):
+    // safe = not attacked by an enemy pawn, and defended or not attacked.
     {
         const Bitboard einzel = vorne(farbe, eigen.bb[Bauer]) & ~k.belegt;
         const Bitboard doppelt = vorne(farbe, einzel & relativ(farbe, Bitboard(0x0000ff0000000000))) & ~k.belegt;
@@ -218,7 +222,12 @@ int koenigAktivitaet(const Stellung_t& s, const Knoteninfo_t& k, const Bauerninf
             const Bitboard eigeneFrei = b.freibauern & p;
             v += (bits::popcount(eigeneFrei) - bits::popcount(b.freibauern & fremd.bb[Bauer])) * BauernendspielFreibauer;
             const int fk = fremd.koenig();
-            // Enemy king outside the catch squares (never when there is no own passer).
+            // Both sides run this with their own passers, so the passer
+            // difference counts from each side. Enemy king outside the catch
+            // squares (never when there is no own passer): the race bonuses.
+            // The promotion square itself always lies in the catch squares, so
+            // the line bonus is read as "an escaping passer promotes with the
+            // enemy king on a line through its promotion square".
             if (!(b.fangfelder[farbe] & bit(fk))) {
                 v += s.amZug == farbe ? UneinholbarAmZug : Uneinholbar;
                 int hinterster = 8;

@@ -144,6 +144,7 @@ Erkennung_t zweiSpringer(const Stellung_t& s) {
         if (n > 1) {
             if (zeile(sperre) <= 3) n += 2300;
             else if (zeile(sperre) == 4 && spalte(sperre) != 1 && spalte(sperre) != 6) n += 1800;
+            // Distances to the nearest corner, each measure taking its own nearest.
             if (!(Ecken & bit(p.sk))) {
                 int m = 99, c = 99;
                 for (int e : EckFelder) {
