@@ -18,6 +18,7 @@
 #include "frontend/grenzen.h"
 #include "frontend/optionen.h"
 #include "frontend/uci_interface.h"
+#include "search/suche.h"
 #include "search/suche_zufall.h"
 
 namespace {
@@ -117,11 +118,8 @@ int main(int argc, char** argv) {
         zufallsSucher = true;
     }
     const Option_t* tabelle = zufallsSucher ? KeineOptionen : UciOptionen;
-    if (!sucher) {
-        // Stand-in for the alpha-beta searcher until it exists: the search
-        // issue builds the main searcher here.
-        sucher = std::make_unique<SucheZufall_t>(false);
-    }
+    if (!sucher)
+        sucher = std::make_unique<Suche_t>();
 
     std::setvbuf(stdin, nullptr, _IONBF, 0);
     Suchgrenzen_t grenzen;

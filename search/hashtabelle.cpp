@@ -1,0 +1,133 @@
+#include "search/hashtabelle.h"
+
+#include <algorithm>
+#include <new>
+
+namespace {
+
+constexpr std::uint64_t AlterMaske = 0xf;
+constexpr std::uint64_t OrdnungsMaske = 0x0ffff7f0;  // depth, bound, bit 12, 127 - PV distance
+constexpr int WertVersatz = 250000;
+constexpr int MattGrenze = 200000;
+
+constexpr auto Relaxed = std::memory_order_relaxed;
+
+}  // namespace
+
+Hashtabelle_t::Hashtabelle_t(std::size_t bytes) {
+    if (bytes > 0)
+        setzeGroesse(bytes);
+}
+
+Hashtabelle_t::~Hashtabelle_t() {
+    delete[] eintraege_;
+}
+
+void Hashtabelle_t::setzeGroesse(std::size_t bytes) {
+    if (bytes == groesse_)
+        return;
+    groesse_ = bytes;
+    delete[] eintraege_;
+    eintraege_ = nullptr;
+    indexBereich_ = 0;
+    std::size_t b = std::max<std::size_t>(bytes, 1600);
+    for (;;) {
+        eintraege_ = new (std::nothrow) Hasheintrag_t[b / 16];
+        if (eintraege_) {
+            indexBereich_ = b / 16 - 4;
+            break;
+        }
+        b -= b / 16;
+        if (b < 16001)
+            break;
+    }
+    alter_ = 1;
+}
+
+void Hashtabelle_t::leere() {
+    for (std::size_t i = 0; i < eintragAnzahl(); ++i) {
+        eintraege_[i].schluessel.store(0, Relaxed);
+        eintraege_[i].daten.store(0, Relaxed);
+    }
+    alter_ = 1;
+}
+
+bool Hashtabelle_t::lies(std::uint64_t key, int ply, HashInfo_t& info) {
+    if (!eintraege_)
+        return false;
+    Hasheintrag_t* bucket = eintraege_ + bucketStart(key);
+    for (int i = 0; i < 4; ++i) {
+        if (bucket[i].schluessel.load(Relaxed) != key)
+            continue;
+        const std::uint64_t d = bucket[i].daten.load(Relaxed);
+        int wert = int(d >> 44) - WertVersatz;
+        if (wert < -MattGrenze + 1)
+            wert += ply;
+        if (wert > MattGrenze - 1)
+            wert -= ply;
+        info.wert = wert;
+        info.tiefe = int((d >> 15) & 0x1fff);
+        info.pvAbstand = 127 - int((d >> 4) & 0x7f);
+        info.grenze = int(d & 0x6000);
+        info.zug = int((d >> 28) & 0xffff);
+        info.drohung = int(d & HashDrohung);
+        if ((d & AlterMaske) != std::uint64_t(alter_))
+            bucket[i].daten.store((d & ~AlterMaske) | std::uint64_t(alter_), Relaxed);
+        return true;
+    }
+    return false;
+}
+
+void Hashtabelle_t::schreibe(std::uint64_t key, int ply, const HashInfo_t& info) {
+    if (!eintraege_)
+        return;
+    int wert = info.wert;
+    if (wert >= MattGrenze)
+        wert += ply;
+    else if (wert < -MattGrenze + 1)
+        wert -= ply;
+    const std::uint64_t d = std::uint64_t(alter_) | (std::uint64_t(127 - std::clamp(info.pvAbstand, 0, 127)) << 4) |
+                            std::uint64_t(info.drohung & HashDrohung) | std::uint64_t(info.grenze & 0x6000) |
+                            (std::uint64_t(std::clamp(info.tiefe, 0, 0x1fff)) << 15) |
+                            (std::uint64_t(info.zug & 0xffff) << 28) |
+                            (std::uint64_t(std::clamp(wert + WertVersatz, 0, 0xfffff)) << 44);
+    Hasheintrag_t* bucket = eintraege_ + bucketStart(key);
+    for (int i = 0; i < 4; ++i) {
+        if (bucket[i].schluessel.load(Relaxed) == key) {
+            bucket[i].daten.store(d, Relaxed);
+            return;
+        }
+    }
+    int opfer = -1;
+    for (int i = 0; i < 4 && opfer < 0; ++i)
+        if ((bucket[i].daten.load(Relaxed) & AlterMaske) != std::uint64_t(alter_))
+            opfer = i;
+    if (opfer < 0) {
+        // All current: the shallowest, then the weakest bound, then the
+        // largest PV distance; the later entry on ties.
+        std::uint64_t kleinster = ~std::uint64_t(0);
+        for (int i = 0; i < 4; ++i) {
+            const std::uint64_t ordnung = bucket[i].daten.load(Relaxed) & OrdnungsMaske;
+            if (ordnung <= kleinster) {
+                kleinster = ordnung;
+                opfer = i;
+            }
+        }
+    }
+    bucket[opfer].schluessel.store(key, Relaxed);
+    bucket[opfer].daten.store(d, Relaxed);
+}
+
+int Hashtabelle_t::fuellgrad() const {
+    if (!eintraege_ || indexBereich_ == 0)
+        return 0;
+    std::size_t von = 0, anzahl = std::size_t(indexBereich_);
+    if (indexBereich_ > 2200) {
+        von = 4;
+        anzahl = 2000;
+    }
+    std::size_t aktuell = 0;
+    for (std::size_t i = von; i < von + anzahl; ++i)
+        aktuell += (eintraege_[i].daten.load(Relaxed) & AlterMaske) == std::uint64_t(alter_);
+    return int(aktuell * 1000 / anzahl);
+}

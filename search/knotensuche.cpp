@@ -1,0 +1,428 @@
+// The node search: repetition and draw tests, table probe and store, null
+// move, one-ply look-ahead, extensions, late-move reductions, futility
+// pruning, killer and history updates.
+#include <algorithm>
+
+#include "board/angriffe.h"
+#include "board/bits.h"
+#include "frontend/grenzen.h"
+#include "search/suche.h"
+
+namespace {
+
+// Piece values for the capture tests (index: piece type).
+constexpr int Figurenwert[7] = {0, 1, 3, 3, 5, 10, 99};
+
+// Futility margins by depth.
+constexpr int FutilityFlach = 1000;  // depth 0, 1
+constexpr int FutilityTief = 5000;   // depth 2, 3
+
+constexpr int NullSchwellen[3] = {1500, 3500, 5500};
+constexpr int VorschauTiefe = 10;    // one-ply look-ahead from this depth
+constexpr int ZeitPruefIntervall = 256;  // nodes between clock reads (wall-clock mode)
+
+constexpr std::uint64_t HistorieUeberlauf = 0x3C000000;
+
+bool istBauernzug(Zug z) {
+    const int art = zugArt(z);
+    return art == ArtBauer || art == ArtEnPassant || istUmwandlung(z);
+}
+
+// Only kings and pawns on the board.
+bool nurBauern(const Stellung_t& s) {
+    return s.farbe[0].anzahl[0] == s.farbe[0].anzahl[Bauer] + 1 &&
+           s.farbe[1].anzahl[0] == s.farbe[1].anzahl[Bauer] + 1;
+}
+
+}  // namespace
+
+void Historie_t::belohne(Zug z, int tiefe) {
+    zaehler += std::uint32_t(tiefe / 2 + 2);
+    if (zaehler >= 4) {
+        zaehler = 0;
+        inkrement += inkrement / 32;
+    }
+    std::uint64_t& e = eintrag[(zugArt(z) & 7) * 64 + zugNach(z)];
+    e += inkrement;
+    if (e > maximum) {
+        maximum = e;
+        while (skala < e) {
+            skala *= 2;
+            ++exponent;
+        }
+    }
+    if (e > HistorieUeberlauf) {
+        for (std::uint64_t& x : eintrag)
+            x >>= 11;
+        maximum >>= 11;
+        skala >>= 11;
+        inkrement = std::max<std::uint64_t>(32, inkrement >> 11);
+        exponent -= 11;
+    }
+}
+
+// One-ply look-ahead: walks the list in picker order and looks for a move
+// that the table (or a mate or stalemate found on the spot) shows to reach
+// beta. Leaves the list sorted and restarted; a guess goes first.
+bool Suche_t::nachVorneGeschaut(SuchStapel_t* st, int tiefe, int beta) {
+    Stellung_t& s = spiel_.stellung;
+    const Knoteninfo_t& k = (st - 1)->knoten;
+    const int ich = s.amZug;
+    int g = beta - 1;
+    Zug raten = 0;
+    for (Zug z; (z = naechsterZug(st)) != 0;) {
+        if (!macheZug(s, k, st->knoten, z, st->rueck))
+            continue;
+        const Knoteninfo_t& kk = st->knoten;
+        HashInfo_t info;
+        bool matt = false;
+        if (tabelle_.lies(kk.schluessel, st->ply + 1, info) && info.grenze != HashUnten) {
+            if (-info.wert > g &&
+                ((info.tiefe + Ply >= tiefe && info.wert != 0) || -info.wert > MattSchwelle - 1)) {
+                g = -info.wert;
+                raten = z;
+            }
+        } else {
+            const int gk = s.farbe[1 - ich].koenig();
+            if ((koenigAngriffe(gk) & ~kk.angriffe[ich].angegriffen) == 0 && zaehleLegaleZuege(s, kk) == 0) {
+                if ((kk.angriffe[ich].angegriffen >> gk) & 1) {
+                    raten = z;
+                    matt = true;
+                } else if (g < 0) {
+                    g = 0;
+                    raten = z;
+                }
+            }
+            if (!matt && g < 0 && st->ply > 3 && kk.schluessel == (st - 4)->knoten.schluessel) {
+                g = 0;
+                raten = z;
+            }
+        }
+        nimmZurueck(st->rueck);
+        if (matt)
+            break;
+    }
+    if (st->stufe < 2)
+        bewerteZuege(st);
+    st->cursor = st->anfang;
+    st->stufe = 2;
+    if (!raten)
+        return false;
+    for (Zug* p = st->anfang; p < st->ende; ++p) {
+        if (gleicherZug(*p, raten)) {
+            std::swap(*p, *st->anfang);
+            break;
+        }
+    }
+    return true;
+}
+
+// A queen move next to the enemy king that is likely to mate: the target is
+// attacked twice by us, at most once by the opponent, and the king has no
+// free square once the queen stands there.
+Zug Suche_t::dameMattProbe(SuchStapel_t* st) {
+    Stellung_t& s = spiel_.stellung;
+    const Knoteninfo_t& k = (st - 1)->knoten;
+    const int ich = s.amZug, gegner = 1 - ich;
+    if (!s.farbe[ich].anzahl[Dame])
+        return 0;
+    const int gk = s.farbe[gegner].koenig();
+    const Bitboard umfeld = koenigAngriffe(gk);
+    const Bitboard ziele = umfeld & k.angriffe[ich].doppelt & ~k.angriffe[gegner].doppelt & ~s.farbe[ich].bb[0];
+    if (!ziele)
+        return 0;
+    for (int i = 0; i < s.farbe[ich].anzahl[Dame]; ++i) {
+        const int von = s.farbe[ich].liste[Dame - 1][i];
+        for (Bitboard b = dameAngriffe(von, k.belegt) & ziele; b; b &= b - 1) {
+            const int nach = bits::lsb(b);
+            const Bitboard frei = umfeld & ~bit(nach) & ~s.farbe[gegner].bb[0] &
+                                  ~(k.angriffe[ich].angegriffen | dameAngriffe(nach, k.belegt & ~bit(von)));
+            if (frei)
+                continue;
+            const Zug z = kodiere(von, nach, ArtDame);
+            if (!macheZug(s, k, st->knoten, z, st->rueck))
+                continue;
+            const Knoteninfo_t& kk = st->knoten;
+            const bool treffer = !(umfeld & ~s.farbe[gegner].bb[0] & ~kk.angriffe[ich].angegriffen) &&
+                                 !((kk.angriffe[gegner].doppelt >> nach) & 1);
+            nimmZurueck(st->rueck);
+            if (treffer)
+                return z;
+        }
+    }
+    return 0;
+}
+
+int Suche_t::sucheKnoten(int alpha, int beta, SuchStapel_t* st, int tiefe, int pvAbstand) {
+    SuchStapel_t* const eltern = st - 1;
+    Stellung_t& s = spiel_.stellung;
+    const Knoteninfo_t& k = eltern->knoten;
+
+    // 1. Ply.
+    const int ply = st->ply = eltern->ply + 1;
+    if (ply >= MaxPly)
+        return 0;
+    const Zug vorher = eltern->aktuellerZug;
+    const bool nachNull = zugArt(vorher) == ArtNull;
+    const bool vorherSchlag = !nachNull && eltern->rueck.opferTyp != 0;
+
+    // 2. Repetition on the path and in the game history.
+    if (!nachNull) {
+        if (!vorherSchlag && !istBauernzug(vorher) && ply > 4) {
+            for (int q = ply - 4; q >= 1 && q > letzterNullPly_; q -= 2)
+                if (stapel_[q + 1].knoten.schluessel == k.schluessel)
+                    return 0;
+        }
+        if (remisArt(spiel_, k.schluessel, false) != KeinRemis)
+            return 0;
+    }
+
+    // 3. Quiescence below depth 0.
+    if (tiefe < 0) {
+        selTiefe_ = std::max(selTiefe_, ply);
+        return ruhesuche(alpha, beta, st, -1);
+    }
+
+    // 4. Table.
+    st->drohung = 0;
+    st->bbErgebnis = 0;
+    st->bbBias = 0;
+    st->besterZug = 0;
+    st->zuegeGesucht = st->schlagzuegeGesucht = 0;
+    st->drohFeld = 0;
+    const bool nullFenster = beta == alpha + 1;
+    if (tabelle_.lies(k.schluessel, ply, st->hash)) {
+        const HashInfo_t& h = st->hash;
+        if (nullFenster && h.tiefe >= tiefe &&
+            ((h.grenze == HashOben && h.wert <= alpha) || h.grenze == HashExakt ||
+             (h.grenze == HashUnten && h.wert >= beta))) {
+            st->besterZug = Zug(h.zug);
+            return h.wert;
+        }
+        if (h.drohung)
+            st->drohung = 1;
+    } else {
+        st->hash = HashInfo_t{};
+    }
+
+    // 5., 6. Stop and the hard limit. Reading the clock at every node costs
+    // more than it saves; in node-count mode every node is checked, so runs
+    // stay reproducible.
+    if (stop_.load(std::memory_order_relaxed))
+        return 0;
+    const std::int64_t n = knoten();
+    if (wurzelBester_.load(std::memory_order_relaxed) &&
+        (grenzen_->knotenModus || (n & (ZeitPruefIntervall - 1)) == 0) && grenzen_->harteGrenzeErreicht(n)) {
+        stop_.store(true, std::memory_order_relaxed);
+        return 0;
+    }
+
+    // 7. Check.
+    const int ich = s.amZug, gegner = 1 - ich;
+    const bool imSchachHier = imSchach(s, k);
+
+    // 8. Bitbase probe: plugs in here with the bitbase caches.
+
+    // 9. Static evaluation.
+    const int statisch = st->statisch = bewerteKnoten(k);
+
+    // 10. Killers of the child.
+    if (imSchachHier) {
+        (st + 1)->killer1 = eltern->killer1;
+        (st + 1)->killer2 = eltern->killer2;
+    } else {
+        (st + 1)->killer1 = (st + 1)->killer2 = 0;
+    }
+
+    // 11. Null move.
+    if (tiefe > 1 && !imSchachHier && !st->drohung) {
+        bool versuche = false;
+        if (nachNull) {
+            versuche = zugArt((st - 2)->aktuellerZug) != ArtNull;
+        } else if (statisch > beta) {
+            const Farbblock_t& f = s.farbe[ich];
+            if (f.anzahl[0] > f.anzahl[Bauer] + 1) {
+                const Bitboard gefesselt = k.angriffe[gegner].fesselungen & f.bb[0];
+                int figuren = bits::popcount(f.bb[0] & ~f.bb[Bauer] & ~gefesselt);
+                if (f.anzahl[Springer] == 1 && !(f.bb[Springer] & gefesselt))
+                    --figuren;
+                versuche = figuren > 1;
+            }
+        }
+        if (versuche) {
+            st->epFeld = s.epFeld;
+            macheNullzug(s, k, st->knoten);
+            st->aktuellerZug = 0;
+            st->rueck.opferTyp = 0;
+            const int altNull = letzterNullPly_;
+            letzterNullPly_ = ply;
+            int stufen = 0;
+            for (int schwelle : NullSchwellen)
+                stufen += statisch > schwelle;
+            const int reduktion = 2 * ((tiefe + 8 + 2 * stufen) / 16) + 6;
+            (st + 1)->besterZug = 0;
+            const int v = -sucheKnoten(-beta, -alpha, st + 1, tiefe - reduktion, pvAbstand + 1);
+            letzterNullPly_ = altNull;
+            s.amZug ^= 1;
+            s.epFeld = st->epFeld;
+            if (stop_.load(std::memory_order_relaxed))
+                return 0;
+            if (v >= beta && pvAbstand > 0)
+                return v;
+            if (v < -MattSchwelle && alpha > -MattSchwelle)
+                st->drohung = 1;
+            if ((st + 1)->besterZug)
+                st->drohFeld = bit(zugNach((st + 1)->besterZug));
+        }
+    }
+
+    // 12. Move loop setup.
+    Zug liste[MaxZuege];
+    Zug* ende = imSchachHier ? erzeugeAusweichzuege(s, k, liste) : erzeugeAlleZuege(s, k, liste);
+    st->anfang = st->cursor = liste;
+    st->ende = ende;
+    st->stufe = 0;
+    st->historie = &historie_[ich];
+    int bester = ply - Matt;
+    int grenze = HashOben;
+    const int basis = (pvAbstand > 4 ? 1 : 0) + (pvAbstand & 1) + (vorherSchlag ? 2 : 0);
+    const int r2 = std::max(2, 2 * ((tiefe + 6) / 8));
+    const int r3 = std::max(r2, (5 * tiefe) / 16);
+
+    // 13. Preselection.
+    if (tiefe >= VorschauTiefe)
+        nachVorneGeschaut(st, tiefe, beta);
+    else if (!imSchachHier && !st->hash.zug)
+        st->hash.zug = std::int32_t(dameMattProbe(st));
+
+    bool beschnitten = false;
+    int betaStrich = beta;
+    for (Zug z; (z = naechsterZug(st)) != 0;) {
+        if (stop_.load(std::memory_order_relaxed))
+            break;
+        if (!macheZug(s, k, st->knoten, z, st->rueck))
+            continue;
+        st->aktuellerZug = z;
+        ++st->zuegeGesucht;
+        const int opfer = st->rueck.opferTyp;
+        if (opfer)
+            ++st->schlagzuegeGesucht;
+        const std::int64_t knotenVorher = knoten() + 1;
+        knoten_.store(knotenVorher, std::memory_order_relaxed);
+
+        // Extension and reduction.
+        const Knoteninfo_t& kk = st->knoten;
+        const int art = zugArt(z);
+        const int nach = zugNach(z);
+        const bool schach = imSchach(s, kk);
+        const bool sicher = (!((kk.angriffe[gegner].angegriffen >> nach) & 1) ||
+                             ((kk.angriffe[ich].angegriffen >> nach) & 1)) &&
+                            !((kk.angriffe[gegner].drohungen >> nach) & 1);
+        const bool zurueckSchlag = vorherSchlag && opfer >= Springer && opfer <= Dame;
+        const int bonus = zurueckSchlag && nurBauern(s) ? (tiefe + 4) / 4 : 0;
+        int e = 0;
+        if (!imSchachHier) {
+            if (schach)
+                e = opfer ? 1 + bonus : (sicher ? 1 : 0);
+            else if (zurueckSchlag)
+                e = (opfer == Dame && eltern->rueck.opferTyp == Dame ? 1 : 0) + bonus;
+        } else {
+            if (art == ArtKoenig || opfer)
+                e = 1;
+            else
+                e = sicher ? 1 : 0;
+            e += bonus;
+        }
+        const bool geschuetzt = e > 0 || art >= ArtUmwSpringer ||
+                                (art == ArtBauer && (reihe(nach) == 2 || reihe(nach) == 7));
+        int r = 0;
+        if (!geschuetzt) {
+            // Futility: a quiet move that cannot bring the score near alpha.
+            // "Already searched" means a move before this one.
+            if (tiefe < 4 && !opfer && alpha > -MattSchwelle && betaStrich < MattSchwelle &&
+                (st->zuegeGesucht > 1 || statisch != 0) &&
+                ((tiefe <= 1 && statisch + FutilityFlach < alpha) || (tiefe >= 2 && statisch + FutilityTief < alpha))) {
+                nimmZurueck(st->rueck);
+                beschnitten = true;
+                continue;
+            }
+            if (tiefe >= 2 && st->zuegeGesucht > 1 && !gleicherZug(z, st->killer1) && !gleicherZug(z, st->killer2)) {
+                const Angriffe_t& a = k.angriffe[gegner];
+                const Angriffe_t& b = kk.angriffe[gegner];
+                const Bitboard verloren = (a.angegriffen & ~b.angegriffen) | (a.doppelt & ~b.doppelt) |
+                                          (a.bauern & ~b.bauern) | (a.drohungen & ~b.drohungen);
+                bool reduzieren = !(st->drohFeld & verloren);
+                if (reduzieren && opfer) {
+                    const int mover = art <= ArtKoenig ? art : Bauer;
+                    reduzieren = !vorherSchlag && ((kk.angriffe[gegner].angegriffen >> nach) & 1) &&
+                                 Figurenwert[opfer] < Figurenwert[mover];
+                }
+                if (reduzieren) {
+                    const int m = st->zuegeGesucht + st->schlagzuegeGesucht +
+                                  (st->schlagzuegeGesucht > 2 ? 3 : 0) + basis;
+                    r = m < 8 ? 2 : m < 14 ? r2 : r3;
+                }
+            }
+        }
+
+        // Search, and re-search what beat alpha reduced or with a null window.
+        int v = -sucheKnoten(-betaStrich, -alpha, st + 1, tiefe + e - Ply - r,
+                             betaStrich > alpha + 1 ? 0 : pvAbstand + 1);
+        if (v > alpha && (r > 0 || (betaStrich != beta && v < beta)))
+            v = -sucheKnoten(-beta, -alpha, st + 1, tiefe + e - Ply, beta > alpha + 1 ? 0 : pvAbstand + 1);
+        nimmZurueck(st->rueck);
+        if (stop_.load(std::memory_order_relaxed))
+            break;
+
+        // Bitbase bias.
+        if (st->bbBias && (v & 6) != 2 && v >= -MattSchwelle + 1 && v < MattSchwelle) {
+            v += st->bbBias;
+            if (v >= 2)
+                v += 2;
+            else if (v <= -2)
+                v -= 2;
+        }
+
+        if (v > bester) {
+            st->besterZug = z;
+            bester = v;
+            if (v > alpha) {
+                if (v >= beta) {
+                    if (!(zugArt(vorher) != ArtNull && nach == zugNach(vorher)) && !gleicherZug(z, st->killer1) &&
+                        !imSchachHier && art != ArtUmwSpringer && art != ArtUmwLaeufer && art != ArtUmwTurm &&
+                        art != ArtEnPassant) {
+                        st->killer2 = st->killer1;
+                        st->killer1 = z & 0xffff;
+                    }
+                    if (st->zuegeGesucht >= 2)
+                        historie_[ich].belohne(z, tiefe);
+                    grenze = v == 0 && tiefe > 1 && knoten() == knotenVorher ? HashNichtSpeichern : HashUnten;
+                    break;
+                }
+                grenze = HashExakt;
+                alpha = v;
+                betaStrich = v + 1;
+            }
+        }
+    }
+
+    // Node exit.
+    if (st->zuegeGesucht == 0 && !imSchachHier)
+        return beschnitten ? statisch : 0;
+    int ergebnis = bester;
+    if (beschnitten && bester < statisch) {
+        ergebnis = statisch;
+        st->besterZug = 0;
+    }
+    if (grenze != HashNichtSpeichern && !stop_.load(std::memory_order_relaxed)) {
+        HashInfo_t info;
+        info.wert = ergebnis;
+        info.tiefe = tiefe;
+        info.pvAbstand = pvAbstand;
+        info.grenze = grenze;
+        info.zug = std::int32_t(st->besterZug & 0xffff);
+        info.drohung = st->drohung ? HashDrohung : 0;
+        tabelle_.schreibe(k.schluessel, ply, info);
+    }
+    return ergebnis;
+}

@@ -1,0 +1,219 @@
+// The real executables over their pipes: the bench signature of both
+// builds, the "go" limits, pondering, bad input and whole games.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "bench/bench_positionen.h"
+#include "board/notation.h"
+#include "board/partie.h"
+#include "board/zugmachen.h"
+#include "tests/frontend/engine_prozess.h"
+
+namespace {
+
+// The bench signature: total nodes of the bench (bench/bench_positionen.h).
+// Changes with any change of search or evaluation; update it here and in the
+// commit message ("Bench: N").
+constexpr std::int64_t BenchSignatur = 3079447;
+
+long long zahlNach(const std::string& zeile, const std::string& wort) {
+    const std::size_t p = zeile.find(" " + wort + " ");
+    return p == std::string::npos ? -1 : std::atoll(zeile.c_str() + p + wort.size() + 2);
+}
+
+bool starte(EngineProzess_t& e) {
+    if (!e.gestartet() || !e.sende("uci"))
+        return false;
+    return e.warteAuf("uciok").has_value();
+}
+
+// Sum over the searches of the node count in the last iteration-statistics
+// line (debug on prints one per iteration).
+std::int64_t benchUeberPipes(const std::string& pfad) {
+    EngineProzess_t e(pfad);
+    if (!starte(e))
+        return -1;
+    e.sende("debug on");
+    std::int64_t summe = 0;
+    for (const std::string& zeile : benchBefehle()) {
+        e.sende(zeile);
+        if (zeile.rfind("go ", 0) != 0)
+            continue;
+        std::vector<std::string> davor;
+        if (!e.warteAuf("bestmove", &davor, 120000))
+            return -2;
+        long long knoten = -1;
+        for (const std::string& z : davor)
+            if (z.rfind("info depth", 0) == 0 && z.find(" score ") == std::string::npos)
+                knoten = zahlNach(z, "nodes");
+        if (knoten < 0)
+            return -3;
+        summe += knoten;
+    }
+    e.sende("quit");
+    return e.warteAufEnde() == 0 ? summe : -4;
+}
+
+TEST(BenchTest, SignatureInProcess) {
+    EXPECT_EQ(benchLauf(), BenchSignatur);
+}
+
+TEST(BenchTest, SignatureOfBothExecutables) {
+    EXPECT_EQ(benchUeberPipes(ENGINE_PATH), BenchSignatur);
+    EXPECT_EQ(benchUeberPipes(ENGINE_POPCNT_PATH), BenchSignatur);
+}
+
+TEST(EngineGoTest, LimitsEndTheSearch) {
+    EngineProzess_t e(ENGINE_PATH);
+    ASSERT_TRUE(starte(e));
+    e.sende("setoption name OwnBook value false");
+    e.sende("debug on");
+    e.sende("position startpos");
+    e.sende("go depth 5");
+    std::vector<std::string> davor;
+    ASSERT_TRUE(e.warteAuf("bestmove", &davor));
+    long long tiefe = 0;
+    for (const std::string& z : davor)
+        if (z.rfind("info depth", 0) == 0)
+            tiefe = std::max(tiefe, zahlNach(z, "depth") < 0 ? std::atoll(z.c_str() + 11) : zahlNach(z, "depth"));
+    EXPECT_EQ(tiefe, 5);
+    e.sende("debug off");
+    for (const char* go : {"go nodes 5000", "go movetime 200", "go wtime 1000 btime 1000 winc 10 binc 10",
+                           "go wtime 300 btime 300 movestogo 1", "go depth 3 searchmoves h2h3"}) {
+        e.sende(go);
+        const auto zeile = e.warteAuf("bestmove");
+        ASSERT_TRUE(zeile) << go;
+        if (std::string(go).find("searchmoves") != std::string::npos) {
+            EXPECT_EQ(zeile->substr(0, 13), "bestmove h2h3");
+        }
+    }
+    e.sende("quit");
+    EXPECT_EQ(e.warteAufEnde(), 0);
+}
+
+TEST(EngineGoTest, PonderInfiniteAndStop) {
+    EngineProzess_t e(ENGINE_PATH);
+    ASSERT_TRUE(starte(e));
+    e.sende("setoption name OwnBook value false");
+    e.sende("position startpos moves e2e4");
+    e.sende("go ponder wtime 60000 btime 60000");
+    // Nothing but info lines while pondering.
+    for (auto z = e.liesZeile(300); z; z = e.liesZeile(300))
+        EXPECT_NE(z->rfind("bestmove", 0), 0u) << *z;
+    e.sende("ponderhit");
+    EXPECT_TRUE(e.warteAuf("bestmove"));
+    // A mate found while pondering waits for the ponderhit, then ends at once.
+    e.sende("position fen 6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1");
+    e.sende("go ponder wtime 60000 btime 60000");
+    for (auto z = e.liesZeile(300); z; z = e.liesZeile(300))
+        EXPECT_NE(z->rfind("bestmove", 0), 0u) << *z;
+    e.sende("ponderhit");
+    const auto matt = e.warteAuf("bestmove");
+    ASSERT_TRUE(matt);
+    EXPECT_EQ(matt->substr(0, 13), "bestmove d1d8");
+    e.sende("position startpos");
+    e.sende("go infinite");
+    for (auto z = e.liesZeile(300); z; z = e.liesZeile(300))
+        EXPECT_NE(z->rfind("bestmove", 0), 0u) << *z;
+    e.sende("stop");
+    EXPECT_TRUE(e.warteAuf("bestmove"));
+    e.sende("go ponder wtime 60000 btime 60000");
+    e.sende("stop");
+    EXPECT_TRUE(e.warteAuf("bestmove"));
+    e.sende("quit");
+    EXPECT_EQ(e.warteAufEnde(), 0);
+}
+
+TEST(EngineGoTest, BadInputNeitherCrashesNorHangs) {
+    EngineProzess_t e(ENGINE_PATH);
+    ASSERT_TRUE(starte(e));
+    e.sende("setoption name OwnBook value false");
+    e.sende("stop");
+    e.sende("ponderhit");
+    e.sende("position startpos");
+    int erwartet = 0;
+    for (const char* go : {"go depth -5", "go depth", "go nodes -1", "go movetime -100", "go wtime -1 btime -1",
+                           "go wtime 99999999999999999999 btime 5", "go movestogo 0 wtime 10", "go mate -3",
+                           "go searchmoves zz9 a1a1", "go excludemoves e2e4 junk", "go depth 2 nodes 1 movetime 1",
+                           "go mate 1", "go nodes 99999999999999999999 depth 4"}) {
+        e.sende(go);
+        if (std::string(go).find("wtime -1") != std::string::npos || std::string(go).find("9999999999") != std::string::npos)
+            e.sende("stop");
+        ++erwartet;
+    }
+    // "position" waits for a running search without stopping it (an
+    // infinite one would wait for a "stop" that the blocked reader never sees).
+    e.sende("go depth 7");
+    e.sende("position fen 8/8/8/8/8/8/8/k6K w - - 0 1");
+    e.sende("go depth 3");
+    erwartet += 2;
+    for (int i = 0; i < erwartet; ++i)
+        ASSERT_TRUE(e.warteAuf("bestmove")) << i;
+    for (int i = 0; i < 1000; ++i) {
+        e.sende("go infinite");
+        e.sende("stop");
+    }
+    for (int i = 0; i < 1000; ++i)
+        ASSERT_TRUE(e.warteAuf("bestmove")) << i;
+    e.sende("isready");
+    EXPECT_TRUE(e.warteAuf("readyok"));
+    e.sende("quit");
+    EXPECT_EQ(e.warteAufEnde(), 0);
+}
+
+// One game at a short time control between two engine processes; false with
+// a message on an illegal or missing move or a flag fall.
+std::string spielePartie(const std::vector<std::string>& weiss, const std::vector<std::string>& schwarz,
+                         std::int64_t zeitMs, std::int64_t inkrementMs) {
+    EngineProzess_t w(ENGINE_PATH, weiss), s(ENGINE_PATH, schwarz);
+    if (!starte(w) || !starte(s))
+        return "start";
+    EngineProzess_t* seite[2] = {&w, &s};
+    for (EngineProzess_t* e : seite)
+        e->sende("setoption name OwnBook value false");
+    Partie_t p;
+    Knoteninfo_t k;
+    (void)setzePartie(p, k, nullptr);
+    std::string zuege;
+    std::int64_t uhr[2] = {zeitMs, zeitMs};
+    for (int ply = 0; ply < 160; ++ply) {
+        int ergebnis = 0;
+        if (partieEnde(p.stellung, k, ergebnis) || remisArt(p, k.schluessel, true) >= DreifachWiederholt)
+            break;
+        const int am = p.stellung.amZug;
+        EngineProzess_t& e = *seite[am];
+        e.sende("position startpos" + (zuege.empty() ? std::string() : " moves" + zuege));
+        const auto start = std::chrono::steady_clock::now();
+        e.sende("go wtime " + std::to_string(uhr[0]) + " btime " + std::to_string(uhr[1]) + " winc " +
+                std::to_string(inkrementMs) + " binc " + std::to_string(inkrementMs));
+        const auto zeile = e.warteAuf("bestmove", nullptr, 30000);
+        if (!zeile)
+            return "no bestmove at ply " + std::to_string(ply);
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+        uhr[am] -= ms;
+        if (uhr[am] < 0)
+            return "flag fall at ply " + std::to_string(ply) + zuege;
+        uhr[am] += inkrementMs;
+        const std::string text = zeile->substr(9, zeile->find(' ', 9) - 9);
+        const Zug z = liesZug(p.stellung, text.c_str());
+        Knoteninfo_t neu;
+        if (!z || !istPseudolegal(p.stellung, k, z) || !partieZug(p, z, k, neu))
+            return "illegal move " + text + " after" + zuege;
+        k = neu;
+        zuege += " " + text;
+    }
+    for (EngineProzess_t* e : seite)
+        e->sende("quit");
+    return "";
+}
+
+TEST(EnginePartieTest, LongGamesAgainstRandomAndItself) {
+    EXPECT_EQ(spielePartie({}, {"--Rnd"}, 10000, 100), "");
+    EXPECT_EQ(spielePartie({"--Rnd"}, {}, 10000, 100), "");
+    EXPECT_EQ(spielePartie({}, {}, 8000, 80), "");
+}
+
+}  // namespace

@@ -1,0 +1,266 @@
+// The searcher in this process, in node-count mode: mates, mated and
+// stalemated roots, draws in the tree, limits, MultiPV and the time log.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+#include "board/partie.h"
+#include "tests/search/such_hilfe.h"
+
+namespace {
+
+// Independent oracle: can the side to move mate within n moves? Plain
+// full-width minimax over legal moves.
+bool mattIn(Stellung_t& s, const Knoteninfo_t& k, int n);
+
+bool alleVerlieren(Stellung_t& s, const Knoteninfo_t& k, int n) {
+    // Side to move (the defender) is mated now or loses within n further moves.
+    Zug liste[MaxZuege];
+    Zug* ende = erzeugeAlleZuege(s, k, liste);
+    bool legal = false;
+    for (Zug* p = liste; p < ende; ++p) {
+        Knoteninfo_t kk;
+        Ruecknahme_t r;
+        if (!macheZug(s, k, kk, *p, r))
+            continue;
+        legal = true;
+        const bool verloren = n > 0 && mattIn(s, kk, n);
+        nimmZurueck(r);
+        if (!verloren)
+            return false;
+    }
+    return legal ? true : imSchach(s, k);
+}
+
+bool mattIn(Stellung_t& s, const Knoteninfo_t& k, int n) {
+    Zug liste[MaxZuege];
+    Zug* ende = erzeugeAlleZuege(s, k, liste);
+    for (Zug* p = liste; p < ende; ++p) {
+        Knoteninfo_t kk;
+        Ruecknahme_t r;
+        if (!macheZug(s, k, kk, *p, r))
+            continue;
+        const bool ok = alleVerlieren(s, kk, n - 1);
+        nimmZurueck(r);
+        if (ok)
+            return true;
+    }
+    return false;
+}
+
+// Plays the PV of an "info ... pv ..." line from the FEN; true when the
+// final position is checkmate.
+bool pvSetztMatt(const std::string& fen, const std::string& zeile) {
+    Partie_t p;
+    Knoteninfo_t k;
+    if (!setzePartie(p, k, fen.c_str()))
+        return false;
+    const std::size_t pos = zeile.find(" pv ");
+    if (pos == std::string::npos)
+        return false;
+    std::istringstream ein(zeile.substr(pos + 4));
+    std::string text;
+    while (ein >> text) {
+        const Zug z = liesZug(p.stellung, text.c_str());
+        Knoteninfo_t neu;
+        if (!z || !istPseudolegal(p.stellung, k, z) || !partieZug(p, z, k, neu))
+            return false;
+        k = neu;
+    }
+    int ergebnis = 0;
+    return partieEnde(p.stellung, k, ergebnis) && imSchach(p.stellung, k);
+}
+
+struct MattFall_t {
+    const char* fen;
+    int zuege;
+};
+
+class MattTest : public ::testing::TestWithParam<MattFall_t> {};
+
+TEST_P(MattTest, ReportsMateInNWithAMatingPv) {
+    const MattFall_t fall = GetParam();
+    {
+        Partie_t p;
+        Knoteninfo_t k;
+        ASSERT_TRUE(setzePartie(p, k, fall.fen));
+        EXPECT_TRUE(mattIn(p.stellung, k, fall.zuege)) << "oracle: no mate in " << fall.zuege;
+        if (fall.zuege > 1)
+            EXPECT_FALSE(mattIn(p.stellung, k, fall.zuege - 1)) << "oracle: a shorter mate exists";
+    }
+    SuchUmgebung_t u;
+    u.befehl(std::string("position fen ") + fall.fen);
+    const auto start = std::chrono::steady_clock::now();
+    const Suchlauf_t lauf = u.sucheTiefe(2 * fall.zuege + 6);
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    std::printf("mate in %d: %lld nodes, %lld ms\n", fall.zuege, static_cast<long long>(lauf.knoten),
+                static_cast<long long>(ms));
+    const std::vector<std::string> pv = lauf.mit("info depth");
+    std::string letzte;
+    for (const std::string& z : pv)
+        if (z.find(" pv ") != std::string::npos)
+            letzte = z;
+    ASSERT_FALSE(letzte.empty());
+    EXPECT_NE(letzte.find("score mate " + std::to_string(fall.zuege) + " "), std::string::npos) << letzte;
+    EXPECT_TRUE(pvSetztMatt(fall.fen, letzte)) << letzte;
+    const std::string bm = lauf.bestmove();
+    EXPECT_EQ(bm.substr(9, 4), letzte.substr(letzte.find(" pv ") + 4, 4));
+    // The search stops once the iteration number passes the mate's plies + 2.
+    for (const std::string& z : pv)
+        EXPECT_LE(zahlIn(z, "depth"), 2 * fall.zuege - 1 + 3) << z;
+}
+
+INSTANTIATE_TEST_SUITE_P(Matt, MattTest,
+                         ::testing::Values(MattFall_t{"6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1", 1},
+                                           MattFall_t{"7k/8/8/8/8/8/R7/1R4K1 w - - 0 1", 2},
+                                           MattFall_t{"8/6k1/8/8/8/8/1R6/R5K1 w - - 0 1", 3},
+                                           MattFall_t{"6k1/8/8/8/8/8/8/RR4K1 w - - 0 1", 2}));
+
+TEST(WurzelTest, MatedAndStalematedRootsAnswerMoveZero) {
+    for (const char* fen : {"r1bqkbnr/pppp1Qpp/2n5/4p3/2B1P3/8/PPPP1PPP/RNB1K1NR b KQkq - 0 4",
+                            "k7/2Q5/8/8/8/8/8/7K b - - 0 1"}) {
+        SuchUmgebung_t u;
+        u.befehl(std::string("position fen ") + fen);
+        const Suchlauf_t lauf = u.sucheTiefe(5);
+        EXPECT_EQ(lauf.bestmove(), "bestmove 0000") << fen;
+        EXPECT_EQ(lauf.knoten, 0);
+    }
+}
+
+TEST(WurzelTest, SingleLegalMoveEndsAfterIterationZero) {
+    SuchUmgebung_t u;
+    u.befehl("position fen k7/2Q5/8/7p/8/8/8/7K b - - 0 1");
+    Suchparameter_t p;
+    p.eigeneZeit = 100000;
+    const Suchlauf_t lauf = u.suche(p, SucheFlagDebug);
+    EXPECT_EQ(lauf.bestmove(), "bestmove h5h4");
+    for (const std::string& z : lauf.mit("info depth"))
+        EXPECT_EQ(zahlIn(z, "depth"), 1) << z;
+    // A given root list keeps the search going.
+    const Suchlauf_t gegeben = u.suche(p, SucheFlagDebug, "h5h4");
+    bool tiefer = false;
+    for (const std::string& z : gegeben.mit("info depth"))
+        tiefer |= zahlIn(z, "depth") > 1;
+    EXPECT_TRUE(tiefer);
+}
+
+TEST(GrenzenTest, DepthFiveEndsWithIterationDepthFive) {
+    SuchUmgebung_t u;
+    u.befehl("position startpos");
+    const Suchlauf_t lauf = u.sucheTiefe(5, SucheFlagDebug);
+    long long hoechste = 0;
+    for (const std::string& z : lauf.mit("info depth"))
+        hoechste = std::max(hoechste, zahlIn(z, "depth"));
+    EXPECT_EQ(hoechste, 5);
+    // The statistics line of the last iteration carries the final node count.
+    const std::vector<std::string> statistik = lauf.mit("info depth 5 seldepth");
+    ASSERT_FALSE(statistik.empty());
+    EXPECT_EQ(zahlIn(statistik.back(), "nodes"), lauf.knoten);
+}
+
+TEST(GrenzenTest, NodesAndMovetimeEndInNodeCountMode) {
+    SuchUmgebung_t u;
+    u.befehl("position fen r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10");
+    Suchparameter_t knoten;
+    knoten.knoten = 20000;
+    const Suchlauf_t a = u.suche(knoten);
+    EXPECT_FALSE(a.bestmove().empty());
+    EXPECT_GE(a.knoten, 20000 / 50);
+    EXPECT_LT(a.knoten, 10 * 20000 + 10);
+    Suchparameter_t zeit;
+    zeit.movetime = 5000;  // nodes stand in for ms
+    const Suchlauf_t b = u.suche(zeit);
+    EXPECT_FALSE(b.bestmove().empty());
+    EXPECT_LE(b.knoten, 5000 + 50);  // the nodes already entered finish their count
+    EXPECT_GE(b.knoten, 5000);
+}
+
+TEST(GrenzenTest, SearchmovesRestrictTheRoot) {
+    SuchUmgebung_t u;
+    u.befehl("position startpos");
+    Suchparameter_t p;
+    p.tiefe = 4;
+    EXPECT_EQ(u.suche(p, 0, "a2a3").bestmove().substr(0, 13), "bestmove a2a3");
+}
+
+TEST(RemisTest, GameHistoryRepetitionScoresZeroInTheTree) {
+    // Black is a queen up; only Nf3, back to a position of the game, saves White.
+    const std::string fen = "7k/8/8/q7/8/8/7P/6NK w - - 0 1";
+    SuchUmgebung_t u;
+    u.befehl("position fen " + fen + " moves g1f3 h8g8 f3g1 g8h8");
+    const Suchlauf_t lauf = u.sucheTiefe(6);
+    EXPECT_EQ(lauf.bestmove().substr(0, 13), "bestmove g1f3");
+    const std::vector<std::string> pv = lauf.mit("info depth");
+    ASSERT_FALSE(pv.empty());
+    EXPECT_NE(pv.back().find("score cp 0 "), std::string::npos) << pv.back();
+
+    SuchUmgebung_t ohne;
+    ohne.befehl("position fen " + fen);
+    const std::vector<std::string> pvOhne = ohne.sucheTiefe(6).mit("info depth");
+    ASSERT_FALSE(pvOhne.empty());
+    EXPECT_LT(zahlIn(pvOhne.back(), "cp", 0), -500) << pvOhne.back();
+}
+
+TEST(RemisTest, InsufficientMaterialScoresZero) {
+    SuchUmgebung_t u;
+    u.befehl("position fen 8/8/4k3/8/8/3NK3/8/8 w - - 0 1");
+    const Suchlauf_t lauf = u.sucheTiefe(6, SucheFlagDebug);
+    for (const std::string& z : lauf.mit("info depth"))
+        if (z.find(" score ") != std::string::npos)
+            EXPECT_NE(z.find("score cp 0 "), std::string::npos) << z;
+}
+
+TEST(MultiPvTest, ThreeLinesFromIterationFourOn) {
+    SuchUmgebung_t u;
+    u.befehl("setoption name MultiPV value 3");
+    u.befehl("position startpos");
+    const Suchlauf_t lauf = u.sucheTiefe(6);
+    const std::vector<std::string> zeilen = lauf.mit("info multipv");
+    ASSERT_FALSE(zeilen.empty());
+    for (const std::string& z : zeilen)
+        EXPECT_GE(zahlIn(z, "depth"), 5) << z;
+    for (int nummer = 1; nummer <= 3; ++nummer) {
+        bool da = false;
+        for (const std::string& z : zeilen)
+            da |= z.rfind("info multipv " + std::to_string(nummer) + " depth 6 ", 0) == 0;
+        EXPECT_TRUE(da) << "line " << nummer;
+    }
+    for (const std::string& z : zeilen)
+        EXPECT_LE(zahlIn(z, "multipv"), 3);
+}
+
+TEST(ZeitlogTest, SearchAppendsLinesAndExpandsPid) {
+    SuchUmgebung_t u;
+    char vorlage[] = "/tmp/brindlex_zeitlog_XXXXXX";
+    const int fd = mkdtemp(vorlage) ? 0 : -1;
+    ASSERT_EQ(fd, 0);
+    const std::string name = std::string(vorlage) + "/log_%p.txt";
+    u.befehl("setoption name TimeLogfile value " + name);
+    u.befehl("position fen r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10");
+    u.sucheTiefe(9);
+    const std::string erwartet = std::string(vorlage) + "/log_" + std::to_string(getpid()) + ".txt";
+    EXPECT_EQ(std::string(u.uci().optionen().text(OptTimeLogfile)), erwartet);
+    std::ifstream ein(erwartet);
+    ASSERT_TRUE(ein.good());
+    std::string zeile;
+    int zeilen = 0;
+    while (std::getline(ein, zeile)) {
+        ++zeilen;
+        std::istringstream felder(zeile);
+        double x;
+        int anzahl = 0;
+        while (felder >> x)
+            ++anzahl;
+        EXPECT_EQ(anzahl, 18) << zeile;
+    }
+    EXPECT_GE(zeilen, 1);
+    EXPECT_LE(zeilen, 3);
+    std::remove(erwartet.c_str());
+    rmdir(vorlage);
+}
+
+}  // namespace

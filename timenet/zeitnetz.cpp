@@ -1,0 +1,136 @@
+#include "timenet/zeitnetz.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+// Placeholder until trained weights exist: 16 inputs, hidden layers of 5 and
+// 3 tanh neurons, one linear output; every weight 0 and the output bias 0.08,
+// so the network always answers the normal time factor.
+const char* const ZeitnetzText =
+    "3 \n16 5 3 1 \n"
+    "0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 \n"
+    "0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 \n"
+    "0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 \n"
+    "0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 \n"
+    "0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 \n"
+    "0 0 0 0 0 0 \n"
+    "0 0 0 0 0 0 \n"
+    "0 0 0 0 0 0 \n"
+    "0.08 0 0 0 \n";
+
+Zeitnetz_t::Zeitnetz_t() {
+    std::istringstream ein(ZeitnetzText);
+    liesText(ein);
+    bereite();
+}
+
+double Zeitnetz_t::faktor(const double merkmale[ZeitEingaben]) {
+    std::vector<double>& e = eingaben();
+    for (std::size_t i = 0; i < e.size() && i < std::size_t(ZeitEingaben); ++i)
+        e[i] = merkmale[i];
+    return vorwaerts()[0];
+}
+
+namespace {
+
+// Expected score of a position with evaluation s (tenths of a centipawn).
+double erwartung(int s) {
+    return 1.0 / (1.0 + std::pow(10.0, -0.11 * s / 400.0));
+}
+
+}  // namespace
+
+void zeitEingaben(const Zeitmerkmale_t& j, const Zeitmerkmale_t& v, double e[ZeitEingaben]) {
+    const double c = j.knotenGesamt > 0 ? double(j.knotenGesamt) : 1.0;
+    e[0] = j.geaendert[0];
+    e[1] = j.geaendert[1];
+    e[2] = j.geaendert[2];
+    e[3] = gleicherZug(j.pv[1], v.pv[1]);
+    e[4] = gleicherZug(j.pv[2], v.pv[2]);
+    e[5] = gleicherZug(v.pv[3], j.pv[1]);
+    e[6] = gleicherZug(j.pv[3], v.pv[1]);
+    e[7] = j.imSchach;
+    e[8] = j.taktisch;
+    e[9] = j.wurzelzuege / 40.0;
+    e[10] = j.bedroht * 0.5;
+    e[11] = double(v.knotenGesamt) / (c + double(v.knotenGesamt));
+    e[12] = double(j.knotenBester) / c;
+    e[13] = double(j.knotenGroesster) / c;
+    e[14] = double(j.knotenZweiter) / c;
+    e[15] = 15.0 * (erwartung(j.wert) - erwartung(v.wert));
+}
+
+std::string merkmalText(const double e[ZeitEingaben]) {
+    std::ostringstream aus;
+    for (int i = 0; i < ZeitEingaben; ++i)
+        aus << e[i] << ' ';
+    return aus.str();
+}
+
+void liesMerkmalText(const std::string& text, double e[ZeitEingaben]) {
+    std::istringstream ein(text);
+    for (int i = 0; i < ZeitEingaben; ++i) {
+        e[i] = 0;
+        ein >> e[i];
+    }
+}
+
+double zeitFaktor(int n, std::int64_t knoten, bool eroeffnung, double netzAusgabe) {
+    if (n > 1 && knoten > ZeitNetzKnoten) {
+        const double f = netzAusgabe + (eroeffnung ? ZeitZuschlagEroeffnung : 0.0);
+        return f < ZeitFaktorMin ? ZeitFaktorMin : f;
+    }
+    return eroeffnung ? ZeitFaktorEroeffnung : ZeitFaktorNormal;
+}
+
+void Zeitlog_t::neueSuche() {
+    offen_.clear();
+    start_ = anzahl_ = 0;
+    ausgabe_ = ZeitFaktorNormal;
+}
+
+void Zeitlog_t::iteration(bool geaendert, const std::string& zeile, std::int64_t knoten) {
+    if (!offen_.empty()) {
+        std::ostringstream aus;
+        aus << offen_ << ausgabe_ << ' ' << (geaendert ? 1 : 0);
+        if (anzahl_ < 3) {
+            fenster_[(start_ + anzahl_) % 3] = aus.str();
+            ++anzahl_;
+        } else {
+            fenster_[start_] = aus.str();
+            start_ = (start_ + 1) % 3;
+        }
+        offen_.clear();
+    }
+    if (!zeile.empty() && knoten > ZeitLogKnoten)
+        offen_ = zeile;
+}
+
+bool Zeitlog_t::schreibe(const char* datei) const {
+    std::ofstream aus(datei, std::ios::app);
+    if (!aus)
+        return false;
+    for (int i = 0; i < anzahl_; ++i)
+        aus << zeile(i) << '\n';
+    return bool(aus);
+}
+
+bool expandiereLogName(const char* name, char* ergebnis, int groesse) {
+    const char* p = std::strstr(name, "%p");
+    if (!p || groesse <= 0)
+        return false;
+    char zahl[24];
+    std::snprintf(zahl, sizeof zahl, "%d", int(getpid()));
+    std::string text(name, std::size_t(p - name));
+    text += zahl;
+    text += p + 2;
+    const std::size_t n = std::min<std::size_t>(text.size(), std::min<std::size_t>(256, std::size_t(groesse - 1)));
+    std::memcpy(ergebnis, text.data(), n);
+    ergebnis[n] = 0;
+    return true;
+}
