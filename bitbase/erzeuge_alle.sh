@@ -2,7 +2,7 @@
 # Creates every 3- and 4-piece bitbase in a directory, each after the smaller
 # bitbases it reads (fewer pieces first; among equal piece counts fewer pawns
 # first, since a promotion reads the bitbase with one pawn less). Files that
-# exist already are kept. Prints the time of each creation.
+# exist already are kept. Prints time, peak memory and size of each file.
 #
 #   bitbase/erzeuge_alle.sh ENGINE DIR [THREADS]
 set -euo pipefail
@@ -34,16 +34,26 @@ for n in 1 2; do
         if [ -e "$name.qbb" ]; then
             continue
         fi
-        start=$(date +%s.%N)
         if [ "$threads" -gt 1 ]; then
-            "$engine" --CreateBitbase "Threads=$threads" "$name" >/dev/null
+            aufruf=("$engine" --CreateBitbase "Threads=$threads" "$name")
         else
-            "$engine" --CreateBitbase "$name" >/dev/null
+            aufruf=("$engine" --CreateBitbase "$name")
+        fi
+        # Wall and CPU seconds and peak memory, when GNU time is there.
+        if [ -x /usr/bin/time ]; then
+            /usr/bin/time -f "%e %U %S %M" -o .zeit "${aufruf[@]}" >/dev/null
+            read -r wand nutzer system speicher <.zeit
+            rm -f .zeit
+        else
+            start=$(date +%s.%N)
+            "${aufruf[@]}" >/dev/null
+            wand=$(echo "$(date +%s.%N) - $start" | bc); nutzer=0; system=0; speicher=0
         fi
         if [ ! -e "$name.qbb" ]; then
             echo "bitbases: creating $name failed" >&2
             exit 1
         fi
-        printf '%-6s %8.2f s %10d bytes\n' "$name" "$(echo "$(date +%s.%N) - $start" | bc)" "$(stat -c %s "$name.qbb")"
+        printf '%-6s %8.2f s wall %8.2f s cpu %8d KB peak %10d bytes\n' "$name" "$wand" \
+            "$(echo "$nutzer + $system" | bc)" "$speicher" "$(stat -c %s "$name.qbb")"
     done
 done

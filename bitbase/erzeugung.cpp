@@ -110,11 +110,14 @@ private:
     std::uint64_t maske_, anfang_ = 0, ende_ = 0;
 };
 
+// The smallest power of two above N >> 11 | N >> 12, but at least 2^20
+// entries (8 MB): with fewer, small tables drop most pushes and pay for it
+// with extra full scans.
 std::uint64_t queueKapazitaet(std::uint64_t n) {
     std::uint64_t x = n >> 11 | n >> 12;
     for (int s = 1; s < 64; s <<= 1)
         x |= x >> s;
-    return x + 1;
+    return std::max<std::uint64_t>(x + 1, 1u << 20);
 }
 
 // Everything the work of one thread needs: shared table and name, its own
