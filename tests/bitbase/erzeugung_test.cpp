@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <set>
 #include <tuple>
 #include <vector>
@@ -282,6 +283,30 @@ TEST(BitbaseErzeugung, VierSteineZweiThreadsLong) {
         for (std::size_t i = 0; i < eins.size() * 4; ++i)
             ASSERT_EQ(zustand(eins, i) == 3, zustand(zwei, i) == 3) << name << " " << i;
     }
+}
+
+// A created file with a pair answers the same for either order of the pair
+// in the board's piece list.
+TEST(BitbaseErzeugung, PaarInJederReihenfolgeLong) {
+    ASSERT_TRUE(sorgeFuer(DreiSteine));
+    ASSERT_TRUE(sorgeFuer({"KTTK", "KKTT"}));
+    std::mt19937 zufall(9);
+    int geprueft = 0, gewinne = 0;
+    while (geprueft < 50000) {
+        const int wk = int(zufall() % 64), t1 = int(zufall() % 64), t2 = int(zufall() % 64), sk = int(zufall() % 64);
+        Stellung_t s;
+        if (!baue(s, {{0, Koenig, wk}, {0, Turm, t1}, {0, Turm, t2}, {1, Koenig, sk}}, int(zufall() & 1)) ||
+            (koenigAngriffe(wk) & bit(sk)) || !legal(s))
+            continue;
+        int a = 9, b = 9;
+        ASSERT_EQ(cache().sondiere(s, false, a), 1);
+        std::swap(s.farbe[0].liste[Turm - 1][0], s.farbe[0].liste[Turm - 1][1]);
+        ASSERT_EQ(cache().sondiere(s, false, b), 1);
+        ASSERT_EQ(a, b) << wk << " " << t1 << " " << t2 << " " << sk;
+        gewinne += a == 1;
+        ++geprueft;
+    }
+    EXPECT_GT(gewinne, geprueft / 2);
 }
 
 }  // namespace
