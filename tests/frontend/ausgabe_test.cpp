@@ -9,6 +9,7 @@
 
 #include "board/notation.h"
 #include "board/partie.h"
+#include "board/zugmachen.h"
 #include "frontend/ausgabe.h"
 #include "frontend/grenzen.h"
 #include "frontend/optionen.h"

@@ -107,7 +107,6 @@ TEST(EnginePipe, Handshake) {
 TEST(EnginePipe, ZufallOhneOptionenUndFalscheArgumente) {
     EngineProzess_t e(ENGINE_PATH, {"--Rnd", "foo"});
     e.sende("xyz");
-    e.sende("xboard");
     e.sende("   ");
     e.sende("uci   ");
     std::vector<std::string> zeilen;
@@ -117,29 +116,45 @@ TEST(EnginePipe, ZufallOhneOptionenUndFalscheArgumente) {
     EXPECT_EQ(e.warteAufEnde(), 0);
     EXPECT_EQ(e.fehlerAusgabe(),
               "illegal command line argument argv[2] = \"foo\"\n"
-              "'uci' or 'xboard' expected\n"
-              "info string xboard is not available in this build\n");
+              "'uci' or 'xboard' expected\n");
 }
 
-TEST(EnginePipe, SondermodiNochNichtGebaut) {
-    struct Fall_t {
-        std::vector<std::string> argumente;
-        const char* modus;
+TEST(EnginePipe, XboardFehltNoch) {
+    EngineProzess_t e(ENGINE_PATH);
+    e.sende("xboard");
+    e.sende("uci");
+    e.sende("quit");
+    EXPECT_EQ(e.warteAufEnde(), 0);
+    if (e.fehlerAusgabe().find("xboard is not available") == std::string::npos)
+        GTEST_SKIP() << "the XBoard front end is built";
+    EXPECT_EQ(e.fehlerAusgabe(), "info string xboard is not available in this build\n");
+    EXPECT_TRUE(e.warteAuf("uciok").has_value());  // the selection goes on
+}
+
+TEST(EnginePipe, Sondermodi) {
+    // Each mode is recognised by its exact argument count and runs instead of
+    // the protocol loop; one whose subsystem is missing says so. Names and
+    // files are invalid, so a built mode ends at once without writing.
+    const std::vector<std::string> faelle[] = {
+        {"--CreateBitbase", "XYZ"},
+        {"--CreateBitbase", "Threads=4", "XYZ"},
+        {"--CreateBitbaseParallel", "XYZ"},
+        {"--ExplainBitbase", "XYZ"},
+        {"--Testpos", "/nonexistent/conf"},
+        {"--Testpos", "/nonexistent/a", "/nonexistent/b", "/nonexistent/c"},
+        {"--CSVN", "/nonexistent/a", "/nonexistent/b"},
     };
-    const Fall_t faelle[] = {
-        {{"--CreateBitbase", "KQK"}, "--CreateBitbase"},
-        {{"--CreateBitbase", "Threads=4", "KQK"}, "--CreateBitbase"},
-        {{"--CreateBitbaseParallel", "KQK"}, "--CreateBitbaseParallel"},
-        {{"--ExplainBitbase", "KRK"}, "--ExplainBitbase"},
-        {{"--Testpos", "conf"}, "--Testpos"},
-        {{"--Testpos", "a", "b", "c"}, "--Testpos"},
-        {{"--CSVN", "a", "b"}, "--CSVN"},
-    };
-    for (const Fall_t& f : faelle) {
-        EngineProzess_t e(ENGINE_PATH, f.argumente);
-        EXPECT_EQ(e.warteAufEnde(), 0) << f.modus;
-        EXPECT_FALSE(e.liesZeile(1000).has_value()) << f.modus;
-        EXPECT_EQ(e.fehlerAusgabe(), std::string("info string ") + f.modus + " is not available in this build\n");
+    for (const std::vector<std::string>& argumente : faelle) {
+        EngineProzess_t e(ENGINE_PATH, argumente);
+        e.schliesseEingabe();
+        const int status = e.warteAufEnde(60000);
+        const std::string fehler = e.fehlerAusgabe();
+        EXPECT_NE(status, -1) << argumente[0];
+        EXPECT_EQ(fehler.find("illegal command line argument"), std::string::npos) << fehler;
+        if (fehler.find("not available") != std::string::npos) {
+            EXPECT_EQ(fehler, "info string " + argumente[0] + " is not available in this build\n");
+            EXPECT_EQ(status, 0);
+        }
     }
     // Other argument counts are no mode: each argument is reported.
     EngineProzess_t e(ENGINE_PATH, {"--CreateBitbase", "a", "b"});
@@ -214,7 +229,9 @@ TEST(EnginePipe, SetoptionGrenzfaelleUndUnsinn) {
     EngineProzess_t e(ENGINE_PATH);
     e.sende("uci");
     ASSERT_TRUE(e.warteAuf("uciok"));
-    std::string binaer(39999, 'x');
+    // Arbitrary bytes; with a command word in front the line stays within
+    // the 39,999 characters a line may have.
+    std::string binaer(39900, 'x');
     for (std::size_t i = 0; i < binaer.size(); ++i) {
         const char c = char((i * 131 + 7) % 256);
         binaer[i] = c == '\n' ? ' ' : c;
@@ -235,7 +252,7 @@ TEST(EnginePipe, SetoptionGrenzfaelleUndUnsinn) {
         "go",  // with nothing: the clock formula on 0 ms
         "stop",
         std::string(39999, 'y'),
-        binaer,
+        binaer + std::string(99, 'q'),
         "position fen " + binaer,
         "position startpos moves " + binaer,
         "go searchmoves " + binaer,
@@ -293,7 +310,7 @@ TEST(EnginePipe, NachQuitKeineAusgabe) {
 TEST(EnginePipe, UciTest) {
     EngineProzess_t e(ENGINE_PATH);
     const std::vector<std::string> z =
-        bisBereit(e, {"ucitest", "position startpos", "go depth 1", "position startpos moves e2e4", "go depth 1"});
+        bisBereit(e, {"ucitest", "position startpos", "go depth 1", "position startpos moves e2e4", "go depth 1", "stop"});
     ASSERT_EQ(z.size(), 2u);
     const std::regex muster("^ {2}[12] +\\d+\\.\\d{3} +\\d+\\.\\d{3} +\\d+\\.\\d{3}$");
     for (const std::string& zeile : z)

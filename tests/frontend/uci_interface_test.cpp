@@ -74,19 +74,24 @@ std::string kiwipete(const std::string& rest = "") {
 }
 
 // clang-format off
+// History length: keys since the last pawn move or capture, so 1 right after one.
 const PositionFall_t PositionFaelle[] = {
     {{"position startpos"}, Start, 1},
-    {{"position startpos moves e2e4 e7e5"}, "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq -", 3},
-    {{"position startpos moves e2e4 e7e5 g1f3 b8c6"}, "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq -", 5},
+    {{"position startpos moves e2e4 e7e5"}, "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq -", 1},
+    {{"position startpos moves e2e4 e7e5 g1f3 b8c6"}, "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq -", 3},
     // The second e2e4 has no piece of the side to move: the command ends.
-    {{"position startpos moves e2e4 e2e4 e7e5"}, "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq -", 2},
-    {{"position startpos moves e2e4 zz e7e5"}, "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq -", 2},
+    {{"position startpos moves e2e4 e2e4 e7e5"}, "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq -", 1},
+    {{"position startpos moves e2e4 zz e7e5"}, "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq -", 1},
     // Readable but not generated: skipped, the next move still applies.
-    {{"position startpos moves e2e5 e2e4"}, "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq -", 2},
+    {{"position startpos moves e2e5 e2e4"}, "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq -", 1},
     {{"position startpos moves a1a2 g1f3"}, "rnbqkbnr/pppppppp/8/8/8/5N2/PPPPPPPP/RNBQKB1R b KQkq -", 2},
     {{"position startpos moves e1e2 d1d3 g1f3"}, "rnbqkbnr/pppppppp/8/8/8/5N2/PPPPPPPP/RNBQKB1R b KQkq -", 2},
-    {{"position startpos moves e2e4! e7e5?? g1f3+"}, "rnbqkbnr/pppp1ppp/8/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq -", 4},
+    {{"position startpos moves e2e4! e7e5?? g1f3+"}, "rnbqkbnr/pppp1ppp/8/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq -", 2},
     {{"position startpos moves"}, Start, 1},
+    // The half-move clock sets the history length; a negative one counts as 0.
+    {{std::string("position fen ") + Start + " 7 12"}, Start, 8},
+    {{std::string("position fen ") + Start + " -5 1"}, Start, 1},
+    {{std::string("position fen ") + Start + " -99999999999999999999 1 moves g1f3"}, "rnbqkbnr/pppppppp/8/8/8/5N2/PPPPPPPP/RNBQKB1R b KQkq -", 2},
     {{"position startpos moves "}, Start, 1},
     {{"position startpos   moves   g1f3   "}, "rnbqkbnr/pppppppp/8/8/8/5N2/PPPPPPPP/RNBQKB1R b KQkq -", 2},
     {{kiwipete(" moves e1g1")}, "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R4RK1 b kq -", -1},
@@ -118,8 +123,9 @@ TEST_F(UciTest, Position) {
             uci.verarbeite(b.c_str());
         const std::string& letzter = f.befehle.back();
         EXPECT_EQ(fen(), f.fen) << letzter;
-        if (f.historie >= 0)
+        if (f.historie >= 0) {
             EXPECT_EQ(uci.partie().historienLaenge, f.historie) << letzter;
+        }
         // The current node info belongs to the current position.
         Knoteninfo_t frisch;
         berechneKnoteninfo(uci.partie().stellung, frisch);
@@ -250,8 +256,9 @@ TEST_F(UciTest, Divide) {
             ASSERT_EQ(std::sscanf(ausgabe.zeilen[i].c_str(), "info move %7s depth %d time %ld nodes %ld", zug, &tiefe,
                                   &zeit, &knoten), 4) << ausgabe.zeilen[i];
             EXPECT_EQ(tiefe, tief ? 1 : 0);
-            if (!tief)
+            if (!tief) {
                 EXPECT_EQ(knoten, 1);
+            }
             summe += knoten;
         }
         EXPECT_EQ(summe, tief ? 2039 : 48);
