@@ -4,7 +4,8 @@
 #   make run        build, then start build/engine (UCI on the terminal)
 #   make test       build and run every test but the long ones
 #   make test-long  the long perft runs (every depth of the suites)
-#   make bench      build and run the perft benchmarks
+#   make bench      build and run the benchmarks; the last two lines are the
+#                   bench signature ("nodes N") and its speed ("nps N")
 #   make bitbases DIR=<dir> [THREADS=n]
 #                   create every 3- and 4-piece endgame bitbase in <dir>
 #   make clean      remove build/
@@ -44,6 +45,10 @@ test-long: build
 bench: build
 	@$(BUILD)/bench/bench_perft
 	@$(BUILD)/bench/bench_perft_popcnt
+	@echo "bench signature, popcnt build:"
+	@$(BUILD)/bench/bench_signatur_popcnt | tail -2
+	@echo "bench signature:"
+	@$(BUILD)/bench/bench_signatur
 
 bitbases: configure
 	@test -n "$(DIR)" || { echo "usage: make bitbases DIR=<dir> [THREADS=n]" >&2; exit 1; }

@@ -1,7 +1,8 @@
 #include "search/hashtabelle.h"
 
 #include <algorithm>
-#include <new>
+#include <cstdlib>
+#include <unistd.h>
 
 namespace {
 
@@ -20,19 +21,39 @@ Hashtabelle_t::Hashtabelle_t(std::size_t bytes) {
 }
 
 Hashtabelle_t::~Hashtabelle_t() {
-    delete[] eintraege_;
+    std::free(eintraege_);
 }
+
+namespace {
+
+// Half the physical memory: more than that counts as a failed allocation.
+// With overcommit the allocation itself rarely fails, and a table that the
+// machine cannot back kills the process once the search touches it.
+std::size_t speicherGrenze() {
+    const long seiten = sysconf(_SC_PHYS_PAGES), groesse = sysconf(_SC_PAGE_SIZE);
+    if (seiten <= 0 || groesse <= 0)
+        return ~std::size_t(0);
+    return std::size_t(seiten) / 2 * std::size_t(groesse);
+}
+
+}  // namespace
 
 void Hashtabelle_t::setzeGroesse(std::size_t bytes) {
     if (bytes == groesse_)
         return;
     groesse_ = bytes;
-    delete[] eintraege_;
+    std::free(eintraege_);
     eintraege_ = nullptr;
     indexBereich_ = 0;
+    const std::size_t grenze = speicherGrenze();
     std::size_t b = std::max<std::size_t>(bytes, 1600);
     for (;;) {
-        eintraege_ = new (std::nothrow) Hasheintrag_t[b / 16];
+        // Zeroed pages straight from the system: no pass over the memory, and
+        // only what the search touches is backed. An all-zero entry is an
+        // empty one; the lock-free 64-bit atomics have the plain integer's
+        // representation.
+        if (b <= grenze)
+            eintraege_ = static_cast<Hasheintrag_t*>(std::calloc(b / 16, sizeof(Hasheintrag_t)));
         if (eintraege_) {
             indexBereich_ = b / 16 - 4;
             break;

@@ -40,6 +40,7 @@ struct Hasheintrag_t {
     std::atomic<std::uint64_t> daten{0};
 };
 static_assert(sizeof(Hasheintrag_t) == 16);
+static_assert(std::atomic<std::uint64_t>::is_always_lock_free);
 
 class Hashtabelle_t {
 public:

@@ -19,6 +19,7 @@ constexpr int FutilityTief = 5000;   // depth 2, 3
 
 constexpr int NullSchwellen[3] = {1500, 3500, 5500};
 constexpr int VorschauTiefe = 10;    // one-ply look-ahead from this depth
+constexpr int BitbaseBias = 1600;    // added to child scores below a bitbase win
 constexpr int ZeitPruefIntervall = 256;  // nodes between clock reads (wall-clock mode)
 
 constexpr std::uint64_t HistorieUeberlauf = 0x3C000000;
@@ -221,7 +222,31 @@ int Suche_t::sucheKnoten(int alpha, int beta, SuchStapel_t* st, int tiefe, int p
     const int ich = s.amZug, gegner = 1 - ich;
     const bool imSchachHier = imSchach(s, k);
 
-    // 8. Bitbase probe: plugs in here with the bitbase caches.
+    // 8. Bitbase probe, where the material just changed or the parent was a
+    // bitbase position; shallow nodes only look into the cache.
+    if (bbCache_.groesse()) {
+        const int m = pvAbstand <= 1 ? 4 + 4 * pvAbstand : 12;
+        int wert = 0;
+        if (tiefe >= m && (eltern->bbErgebnis || vorherSchlag || zugArt(vorher) == ArtRochade) &&
+            bitbaseSonde(tiefe <= m + 5, wert)) {
+            st->bbErgebnis = 1;
+            st->bbWert = std::int8_t(wert);
+            const int seite = 1 - 2 * ich;
+            if (eltern->bbErgebnis) {
+                if (wert != eltern->bbWert)
+                    return MattSchwelle * wert * seite;
+            } else {
+                const int w = BitbaseBias * wert * seite;
+                if (w < 0 && alpha >= -MattSchwelle + 1)
+                    return alpha;
+                if (w > 0 && beta < MattSchwelle)
+                    return beta;
+                if (w == 0 && (beta < 0 || alpha > 0))
+                    return 0;
+                st->bbBias = w;
+            }
+        }
+    }
 
     // 9. Static evaluation.
     const int statisch = st->statisch = bewerteKnoten(k);

@@ -68,6 +68,17 @@ void Suche_t::ponderhit() {
         stop_.store(true, std::memory_order_relaxed);
 }
 
+bool Suche_t::bitbaseSonde(bool nurCache, int& wert) {
+    const Stellung_t& s = spiel_.stellung;
+    if (!bbCache_.groesse() || s.rochade)
+        return false;
+    const int maxSteine = std::min(bbCache_.maxSteine.load(std::memory_order_relaxed),
+                                   bbLader_.maxSteine.load(std::memory_order_relaxed));
+    if (s.farbe[0].anzahl[0] + s.farbe[1].anzahl[0] > maxSteine)
+        return false;
+    return bbCache_.sondiere(s, nurCache, wert) != 0;
+}
+
 int Suche_t::bewerteKnoten(const Knoteninfo_t& k) {
     const Stellung_t& s = spiel_.stellung;
     const Erkennung_t e = endspielErkenner(s);
@@ -134,7 +145,7 @@ void Suche_t::gibPvAus(Zug z, int wert, int tiefe) {
     else if (debug_ || std::abs(wert) > MattSchwelle)
         unterdrueckt = false;
     ausgabe_->hauptvariante(spiel_.stellung, pv, laenge, wert, -Matt, Matt, tiefe / 2, selTiefe_, zeit, knoten(),
-                            tabelle_.fuellgrad(), 0, unterdrueckt);
+                            tabelle_.fuellgrad(), tbTreffer(), unterdrueckt);
     if (!unterdrueckt) {
         letzterGezeigterWert_ = wert;
         letzterGezeigterZug_ = z;
@@ -166,9 +177,15 @@ int Suche_t::wurzelSuche(int tiefe, int vorherigerWert) {
     const Knoteninfo_t& k = stapel_[1].knoten;
     const int anzahl = int(wurzel_.size());
     selTiefe_ = 0;
-    // Bitbase hook: the root is marked as not probed until bitbase caches exist.
+    // Root bitbase probe, so the children know whether their parent is a
+    // bitbase position.
     st->bbErgebnis = 0;
     st->bbBias = 0;
+    int bbWert = 0;
+    if (bitbaseSonde(false, bbWert)) {
+        st->bbErgebnis = 1;
+        st->bbWert = std::int8_t(bbWert);
+    }
     st->zuegeGesucht = st->schlagzuegeGesucht = 0;
 
     // 2. Table shortcut.
@@ -191,7 +208,7 @@ int Suche_t::wurzelSuche(int tiefe, int vorherigerWert) {
                     Zug pv[MaxPly];
                     const int laenge = extrahierePv(w.zug, pv);
                     ausgabe_->hauptvariante(s, pv, laenge, info.wert, -Matt, Matt, tiefe / 2, selTiefe_, vergangen(),
-                                            knoten(), tabelle_.fuellgrad(), 0, false);
+                                            knoten(), tabelle_.fuellgrad(), tbTreffer(), false);
                     letzterGezeigterWert_ = info.wert;
                     letzterGezeigterZug_ = w.zug;
                     letzterGezeigterZweiter_ = laenge > 1 ? pv[1] : 0;
@@ -424,9 +441,15 @@ void Suche_t::denke() {
         }
     }
 
-    // 6., 7. Bitbase caches ("BitbaseCache", "BitbasePath") and worker
-    // searchers ("NumberOfProcessors") plug in here; until then the search
-    // runs on one thread without bitbase probes, as with "BitbaseCache" 0.
+    // 6. Bitbase caches. 7. Worker searchers ("NumberOfProcessors") plug in
+    // here with the parallel search; until then the search runs on one thread.
+    std::uint64_t lader = 0, proThread = 0;
+    BitbaseCache_t::teileCache(std::uint64_t(optionen_->zahl(OptBitbaseCache)) << 20, 1, lader, proThread);
+    bbLader_.setzePfad(optionen_->text(OptBitbasePath));
+    bbLader_.setzeGroesse(lader);
+    bbCache_.setzePfad(optionen_->text(OptBitbasePath));
+    bbCache_.setzeGroesse(proThread);
+    bbLader_.treffer = bbCache_.treffer = 0;
 
     // 8. Root move list.
     wurzel_.clear();
@@ -460,7 +483,7 @@ void Suche_t::denke() {
             break;
         const std::int64_t zeit = vergangen();
         if (n > 0 && (zeit > StatistikAb || debug_))
-            ausgabe_->iterationsStatistik(n, selTiefe_, zeit, knoten(), tabelle_.fuellgrad(), 0);
+            ausgabe_->iterationsStatistik(n, selTiefe_, zeit, knoten(), tabelle_.fuellgrad(), tbTreffer());
         sortiereWurzel();
         iterationsEnde(n, wert);
         if (n >= MaxIteration)

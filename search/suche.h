@@ -15,6 +15,7 @@
 #include "board/stellung.h"
 #include "board/zug.h"
 #include "board/zugmachen.h"
+#include "bitbase/cache.h"
 #include "book/buch.h"
 #include "eval/bewertung.h"
 #include "search/hashtabelle.h"
@@ -101,6 +102,10 @@ private:
     int wurzelSuche(int tiefe, int vorherigerWert);
     int bewerteKnoten(const Knoteninfo_t& k);
     int extrahierePv(Zug erster, Zug* pv);
+    // Probes the bitbase cache for the current position: true with the value
+    // (+1 white wins, 0, -1 black wins) when it answers.
+    bool bitbaseSonde(bool nurCache, int& wert);
+    std::int64_t tbTreffer() const { return std::int64_t(bbCache_.treffer + bbLader_.treffer); }
     void gibPvAus(Zug z, int wert, int tiefe);
     int multiPvBericht(int tiefe);
     void sortiereWurzel();
@@ -112,6 +117,10 @@ private:
 
     SuchStapel_t stapel_[StapelGroesse];
     Hashtabelle_t tabelle_;
+    // The loader serves the misses of this searcher's own cache; both are
+    // sized from "BitbaseCache" at each search start (size 0: no probes).
+    BitbaseCache_t bbLader_{0};
+    BitbaseCache_t bbCache_{0, &bbLader_};
     // Relaxed atomics: read by `ponderhit` on the input thread; plain
     // loads and stores on the hot path.
     std::atomic<std::int64_t> knoten_{0};

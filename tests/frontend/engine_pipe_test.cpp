@@ -264,7 +264,7 @@ TEST(EnginePipe, SetoptionGrenzfaelleUndUnsinn) {
     };
     const std::vector<std::string> vorher = bisBereit(e, zeilen);
     for (const std::string& z : vorher)
-        EXPECT_TRUE(z.rfind("bestmove ", 0) == 0 || z.rfind("info depth 1 ", 0) == 0) << z.substr(0, 80);
+        EXPECT_TRUE(z.rfind("bestmove ", 0) == 0 || z.rfind("info depth ", 0) == 0) << z.substr(0, 80);
     // The engine still works.
     EXPECT_EQ(knotenVon(perftZeile(e, "position startpos\nperft depth 2")), 400);
     e.sende("quit");
