@@ -7,6 +7,7 @@
 #include <cstring>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include "board/notation.h"
 #include "board/partie.h"
@@ -90,6 +91,14 @@ private:
     std::FILE* f_;
 };
 
+// Stable: equal weights keep the file's order, so a book loads the same way
+// every time.
+void sortiere(std::vector<Bucheintrag_t>& tabelle) {
+    std::stable_sort(tabelle.begin(), tabelle.end(), [](const Bucheintrag_t& a, const Bucheintrag_t& b) {
+        return a.schluessel != b.schluessel ? a.schluessel < b.schluessel : a.gewicht > b.gewicht;
+    });
+}
+
 bool liesBaum(BuchLeser_t& leser, std::vector<Bucheintrag_t>& tabelle) {
     Buchstellung_t p;
     Stellung_t grund;
@@ -137,14 +146,15 @@ bool liesBaum(BuchLeser_t& leser, std::vector<Bucheintrag_t>& tabelle) {
             continue;
         }
         const Zug z = liesZug(p.s, wort);
-        if (zugArt(z) == ArtNull || !istPseudolegal(p.s, p.ks, z))
+        if (zugArt(z) == ArtNull)
             return false;
         const std::uint64_t schluessel = p.schluessel();
         const Zug normal = p.normal(z);
         pfad.emplace_back();
         if (!macheBuchzug(p, z, pfad.back())) {
-            // Leaves the own king in check: neither the move nor its
-            // replies (read against which position?) enter the table.
+            // Not a legal move here (it leaves the own king in check, or the
+            // piece cannot move so): neither the move nor its replies, which
+            // belong to no position we could set up, enter the table.
             pfad.pop_back();
             ueberspringen = 1;
             continue;
@@ -200,12 +210,14 @@ bool Buch_t::lade() {
         tabelle_.shrink_to_fit();
         return false;
     }
-    // Stable: equal weights keep the file's order, so a book loads the same
-    // way every time.
-    std::stable_sort(tabelle_.begin(), tabelle_.end(), [](const Bucheintrag_t& a, const Bucheintrag_t& b) {
-        return a.schluessel != b.schluessel ? a.schluessel < b.schluessel : a.gewicht > b.gewicht;
-    });
+    sortiere(tabelle_);
     return true;
+}
+
+void Buch_t::setzeTabelle(std::vector<Bucheintrag_t> tabelle, const char* name) {
+    tabelle_ = std::move(tabelle);
+    sortiere(tabelle_);
+    dateiname_ = name;
 }
 
 std::size_t Buch_t::suche(std::uint64_t schluessel) const {
@@ -250,10 +262,23 @@ struct Wanderung_t {
                 const Bucheintrag_t e = tabelle[i];
                 if (e.gewicht == 0 || zugArt(e.zug) == ArtNull)
                     continue;
+                // Entries of one move (two move orders in the file) are
+                // walked once with their summed weight: the same sum, and a
+                // book of repeated entries cannot make the walk exponential.
+                bool schonGesehen = false;
+                std::uint64_t gewicht = 0;
+                for (std::size_t j = anfang; j < tabelle.size() && tabelle[j].schluessel == k; ++j) {
+                    if (!gleicherZug(tabelle[j].zug, e.zug))
+                        continue;
+                    schonGesehen = schonGesehen || j < i;
+                    gewicht += tabelle[j].gewicht;
+                }
+                if (schonGesehen)
+                    continue;
                 Buchzug_t r;
                 if (!macheBuchzug(p, p.normal(e.zug), r))
                     continue;
-                besuche(wahrscheinlichkeit * double(e.gewicht) / double(s), tiefe + 1);
+                besuche(wahrscheinlichkeit * double(gewicht) / double(s), tiefe + 1);
                 nimmBuchzugZurueck(p, r);
             }
         }

@@ -67,6 +67,9 @@ public:
     [[nodiscard]] bool waehleZug(const char* buchDatei, const Stellung_t& s, Zug& zug, Zug* ponder);
 
     void setzeDateiname(const char* name) { dateiname_ = name; }
+    // A table given directly (sorted here) as if loaded from `name`: for
+    // tests of entries no loader would produce (key collisions).
+    void setzeTabelle(std::vector<Bucheintrag_t> tabelle, const char* name);
     const std::string& dateiname() const { return dateiname_; }
     const std::vector<Bucheintrag_t>& tabelle() const { return tabelle_; }
 

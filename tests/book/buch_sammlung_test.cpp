@@ -1,0 +1,456 @@
+// The book builder: admission of games (length, repetition cut, signature),
+// the lock, ratings and weights of "write", the memory file round trip and
+// its hostile variants, "addpos", "makepos" and the "book" command line.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "board/notation.h"
+#include "board/partie.h"
+#include "board/zufall.h"
+#include "book/buch.h"
+#include "book/buch_sammlung.h"
+#include "frontend/ausgabe.h"
+#include "search/suche_zufall.h"
+#include "tests/book/buch_hilfe.h"
+#include "tests/frontend/engine_prozess.h"
+
+namespace {
+
+Stellung_t grund() {
+    Stellung_t s;
+    setzeGrundstellung(s);
+    return s;
+}
+
+Stellung_t spiele(Stellung_t s, const std::vector<Zug>& zuege) {
+    for (const Zug z : zuege) {
+        Knoteninfo_t k, kind;
+        berechneKnoteninfo(s, k);
+        Ruecknahme_t r;
+        EXPECT_TRUE(macheZug(s, k, kind, z, r));
+    }
+    return s;
+}
+
+std::vector<Zug> legaleZuege(const Stellung_t& s) {
+    Knoteninfo_t k;
+    berechneKnoteninfo(s, k);
+    Zug liste[MaxZuege];
+    std::vector<Zug> legal;
+    for (Zug* z = liste, *ende = erzeugeAlleZuege(s, k, liste); z != ende; ++z)
+        if (istLegal(s, k, *z))
+            legal.push_back(*z);
+    return legal;
+}
+
+// A random legal game of `plies` moves from `start` in which no position
+// repeats the one four plies before (so the builder counts every move).
+std::vector<Zug> zufallsPartie(const Stellung_t& start, int plies, std::uint32_t seed) {
+    Zufall_t zufall(seed);
+    std::vector<Zug> zuege;
+    std::vector<std::uint64_t> schluessel{berechneSchluessel(start)};
+    Stellung_t s = start;
+    while (int(zuege.size()) < plies) {
+        std::vector<Zug> legal = legaleZuege(s);
+        bool weiter = false;
+        while (!legal.empty() && !weiter) {
+            const std::size_t i = zufall.bereich(0, std::uint32_t(legal.size() - 1));
+            const Stellung_t danach = spiele(s, {legal[i]});
+            const std::uint64_t k = berechneSchluessel(danach);
+            if (schluessel.size() >= 4 && schluessel[schluessel.size() - 4] == k) {
+                legal.erase(legal.begin() + long(i));
+                continue;
+            }
+            zuege.push_back(legal[i]);
+            schluessel.push_back(k);
+            s = danach;
+            weiter = true;
+        }
+        if (!weiter)
+            break;
+    }
+    return zuege;
+}
+
+double summeGewichte(const BuchSammlung_t& b) {
+    double w = 0;
+    for (const auto& [k, e] : b.statistik)
+        w += e.summeW;
+    return w;
+}
+
+TEST(BuchSammlung, PartienLaengeUndWiederholung) {
+    const Stellung_t start = grund();
+    std::vector<Zug> lang = zufallsPartie(start, 60, 11);
+    ASSERT_EQ(lang.size(), 60u);
+    BuchSammlung_t b;
+    EXPECT_FALSE(b.fuegePartieHinzu(std::vector<Zug>(lang.begin(), lang.begin() + 32), start, 1, 1));
+    EXPECT_TRUE(b.statistik.empty());
+    EXPECT_TRUE(b.fuegePartieHinzu(std::vector<Zug>(lang.begin(), lang.begin() + 33), start, 1, 1));
+    EXPECT_DOUBLE_EQ(summeGewichte(b), 33);
+    // Only the first 54 moves of a long game enter the statistics.
+    BuchSammlung_t c;
+    EXPECT_TRUE(c.fuegePartieHinzu(lang, start, 1, 0.5));
+    EXPECT_DOUBLE_EQ(summeGewichte(c), 54 * 0.5);
+
+    // Knights out and back and out again: the position after the fifth ply
+    // repeats the one after the first, so only three moves count.
+    std::vector<Zug> kreis;
+    Stellung_t s = start;
+    for (const char* t : {"b1c3", "b8c6", "c3b1", "c6b8", "b1c3"}) {
+        kreis.push_back(liesZug(s, t));
+        s = spiele(s, {kreis.back()});
+    }
+    const std::vector<Zug> rest = zufallsPartie(s, 40, 5);
+    kreis.insert(kreis.end(), rest.begin(), rest.end());
+    ASSERT_EQ(kreis.size(), 45u);
+    EXPECT_FALSE(c.fuegePartieHinzu(kreis, start, 1, 1));
+    EXPECT_DOUBLE_EQ(summeGewichte(c), 54 * 0.5);
+}
+
+TEST(BuchSammlung, SignaturUndSperre) {
+    const Stellung_t start = grund();
+    const std::vector<Zug> a = zufallsPartie(start, 40, 21);
+    BuchSammlung_t b;
+    EXPECT_TRUE(b.fuegePartieHinzu(a, start, 0.5, 1));
+    const std::size_t eintraege = b.statistik.size();
+    EXPECT_FALSE(b.fuegePartieHinzu(a, start, 0.5, 1));
+    EXPECT_EQ(b.statistik.size(), eintraege);
+    EXPECT_DOUBLE_EQ(summeGewichte(b), 40);
+
+    // Locked: a game sharing the first ten moves adds to those, nothing new.
+    std::vector<Zug> c(a.begin(), a.begin() + 10);
+    const std::vector<Zug> rest = zufallsPartie(spiele(start, c), 30, 99);
+    c.insert(c.end(), rest.begin(), rest.end());
+    b.gesperrt = 1;
+    EXPECT_TRUE(b.fuegePartieHinzu(c, start, 0.5, 1));
+    EXPECT_EQ(b.statistik.size(), eintraege);
+    EXPECT_DOUBLE_EQ(summeGewichte(b), 40 + 10);
+    b.gesperrt = 0;
+    const std::vector<Zug> d = zufallsPartie(start, 40, 77);
+    EXPECT_TRUE(b.fuegePartieHinzu(d, start, 0.5, 1));
+    EXPECT_GT(b.statistik.size(), eintraege);
+}
+
+// Statistics for moves of the start position.
+void setze(BuchSammlung_t& b, const char* zug, double summeW, double mittel) {
+    const Stellung_t s = grund();
+    Zugstatistik_t e;
+    e.summeW = summeW;
+    e.summeWx = summeW * mittel;
+    e.summeWxx = summeW * mittel * mittel;
+    e.zug = liesZug(s, zug);
+    b.addiere(berechneSchluessel(s), e);
+}
+
+const Zugstatistik_t& statistik(const BuchSammlung_t& b, const char* zug) {
+    const Stellung_t s = grund();
+    const auto [anfang, ende] = b.statistik.equal_range(berechneSchluessel(s));
+    for (auto it = anfang; it != ende; ++it)
+        if (gleicherZug(it->second.zug, liesZug(s, zug)))
+            return it->second;
+    static const Zugstatistik_t leer;
+    ADD_FAILURE() << "no statistics for " << zug;
+    return leer;
+}
+
+TEST(BuchSammlung, BewertungsBeispiele) {
+    BuchSammlung_t b;
+    setze(b, "e2e4", 3, 0.2);
+    setze(b, "d2d4", 1, 1);
+    TempDatei_t datei("bewertung.opn", "", false);
+    ASSERT_TRUE(b.schreibeBuch(datei.c(), 0, 25));
+    EXPECT_NEAR(statistik(b, "e2e4").bewertung, 5 * std::log(3.0) - 400 * std::log10(1 / 0.6 - 1), 1e-3);
+    EXPECT_NEAR(statistik(b, "e2e4").bewertung, 75.9, 0.05);
+    EXPECT_FLOAT_EQ(statistik(b, "d2d4").bewertung, 400);
+}
+
+// The weights the book file gives the start position's moves.
+std::string gewichte(const std::string& datei) {
+    std::istringstream ein(datei);
+    std::string text, wort;
+    for (std::string zug; ein >> zug;) {
+        if (zug == "*")
+            continue;
+        std::string gewicht;
+        ein >> gewicht;
+        text += zug + " " + gewicht + ",";
+    }
+    return text;
+}
+
+TEST(BuchSammlung, BreiteUndSchwelle) {
+    BuchSammlung_t b;
+    // Mean 0 everywhere: the ratings are 5 ln W, 12.5 and 25 and 30 apart.
+    setze(b, "e2e4", 100, 0);
+    setze(b, "d2d4", 100 * std::exp(-2.5), 0);
+    setze(b, "c2c4", 100 * std::exp(-5.0), 0);
+    setze(b, "g1f3", 100 * std::exp(-6.0), 0);
+    BuchSammlung_t kopie = b;
+    TempDatei_t datei("breite.opn", "", false);
+    ASSERT_TRUE(b.schreibeBuch(datei.c(), 0, 25));
+    EXPECT_EQ(gewichte(datei.lies()), "e2e4 99,d2d4 49,c2c4 0,g1f3 0,-1 ,");
+    EXPECT_EQ(datei.lies(), "  e2e4 99  *\n  d2d4 49  *\n  c2c4  0  *\n  g1f3  0  * * -1\n");
+
+    // Threshold 3000: moves with a weight below 3.0 (c2c4 0.67, g1f3 0.25)
+    // are left out.
+    BuchSammlung_t c = kopie;
+    ASSERT_TRUE(c.schreibeBuch(datei.c(), 3000, 25));
+    EXPECT_EQ(datei.lies(), "  e2e4 99  *\n  d2d4 49  * * -1\n");
+
+    // Width 0 or less writes as width 1: no division by zero, no NaN.
+    for (const int breite : {0, -5}) {
+        BuchSammlung_t d = kopie;
+        ASSERT_TRUE(d.schreibeBuch(datei.c(), 0, breite));
+        EXPECT_EQ(datei.lies(), "  e2e4 99  *\n  d2d4  0  *\n  c2c4  0  *\n  g1f3  0  * * -1\n");
+        EXPECT_GE(d.minKindBreite, 0.5);
+    }
+}
+
+// The first `anzahl` games of a shared file as a file of their own.
+std::string erstePartien(const char* name, int anzahl) {
+    std::ifstream ein(std::string(SHARED_DIR) + "/games/" + name, std::ios::binary);
+    std::stringstream s;
+    s << ein.rdbuf();
+    const std::string alles = s.str();
+    std::size_t pos = 0;
+    for (int i = 0; i <= anzahl && pos != std::string::npos; ++i)
+        pos = alles.find("[Event ", pos + 1);
+    return alles.substr(0, pos);
+}
+
+bool gleich(const BuchSammlung_t& a, const BuchSammlung_t& b) {
+    if (a.gesperrt != b.gesperrt || a.gewichtSchwelle != b.gewichtSchwelle || a.minKindBreite != b.minKindBreite ||
+        a.signaturen != b.signaturen || a.statistik.size() != b.statistik.size())
+        return false;
+    for (auto x = a.statistik.begin(), y = b.statistik.begin(); x != a.statistik.end(); ++x, ++y)
+        if (x->first != y->first || std::memcmp(&x->second, &y->second, offsetof(Zugstatistik_t, besucht) + 1) != 0)
+            return false;
+    return true;
+}
+
+TEST(BuchSammlung, SpeicherRundreise) {
+    TempDatei_t pgn("rund.pgn", erstePartien("masters-elite-1950-2025.pgn", 300));
+    BuchSammlung_t a;
+    ASSERT_TRUE(a.fuegePgnHinzu(pgn.c(), 1000, false));
+    ASSERT_GT(a.statistik.size(), 1000u);
+    a.gesperrt = 1;
+    // Adding the same file again adds no game twice.
+    BuchSammlung_t nochmal = a;
+    ASSERT_TRUE(nochmal.fuegePgnHinzu(pgn.c(), 1000, false));
+    EXPECT_TRUE(gleich(a, nochmal));
+
+    TempDatei_t mem("rund.mem", "", false);
+    ASSERT_TRUE(a.schreibeSpeicher(mem.c()));
+    BuchSammlung_t b;
+    b.addiere(1, Zugstatistik_t{});  // replaced by the file's contents
+    ASSERT_TRUE(b.liesSpeicher(mem.c()));
+    EXPECT_TRUE(gleich(a, b));
+
+    TempDatei_t buchA("rund_a.opn", "", false), buchB("rund_b.opn", "", false);
+    ASSERT_TRUE(a.schreibeBuch(buchA.c(), 3000, 25));
+    ASSERT_TRUE(b.schreibeBuch(buchB.c(), 3000, 25));
+    EXPECT_EQ(buchA.lies(), buchB.lies());
+    EXPECT_GT(buchA.lies().size(), 100u);
+    Buch_t buch;
+    buch.setzeDateiname(buchA.c());
+    EXPECT_TRUE(buch.lade());
+}
+
+std::string bytes(const void* p, std::size_t n) { return std::string(static_cast<const char*>(p), n); }
+
+TEST(BuchSammlung, KaputteSpeicherdateien) {
+    const std::string kopf = std::string(1, '\0') + bytes("\0\0\0\0\0\0\xf0?", 8) + bytes("\0\0\0\0\0\0\xf0?", 8);
+    const auto zahl = [](std::uint64_t n) { return bytes(&n, 8); };
+    const std::string satz(SpeicherSatzGroesse, '\x01');
+    struct Fall_t { const char* name; std::string inhalt; const char* meldung; };
+    const Fall_t faelle[] = {
+        {"empty", "", "shorter than its header"},
+        {"header cut", kopf.substr(0, 10), "shorter than its header"},
+        {"absurd signature count", kopf + zahl(std::uint64_t(1) << 61) + zahl(0), "signature count larger"},
+        {"absurd statistics count", kopf + zahl(1) + zahl(5) + zahl(~std::uint64_t(0)), "statistics count larger"},
+        {"statistics count missing", kopf + zahl(1) + zahl(5), "statistics count missing"},
+        {"one record short", kopf + zahl(0) + zahl(2) + satz, "statistics count larger"},
+        {"last record cut", kopf + zahl(0) + zahl(1) + satz.substr(0, 55), "statistics count larger"},
+    };
+    for (const Fall_t& f : faelle) {
+        SCOPED_TRACE(f.name);
+        TempDatei_t datei("kaputt.mem", f.inhalt);
+        BuchSammlung_t b;
+        b.addiere(7, Zugstatistik_t{});
+        b.signaturen.insert(3);
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(b.liesSpeicher(datei.c()));
+        const std::string meldung = testing::internal::GetCapturedStderr();
+        EXPECT_NE(meldung.find("info string book readmem: file " + datei.pfad() + ": " + f.meldung), std::string::npos)
+            << meldung;
+        EXPECT_TRUE(b.statistik.empty());
+        EXPECT_TRUE(b.signaturen.empty());
+    }
+    // A well-formed file with one record of each.
+    TempDatei_t gut("gut.mem", kopf + zahl(1) + zahl(5) + zahl(1) + satz);
+    BuchSammlung_t b;
+    ASSERT_TRUE(b.liesSpeicher(gut.c()));
+    EXPECT_EQ(b.statistik.size(), 1u);
+    EXPECT_EQ(b.signaturen.size(), 1u);
+}
+
+TEST(BuchSammlung, StellungenHinzufuegen) {
+    // Both lines: the side to move (who makes the move) stands better.
+    TempDatei_t datei("addpos.txt",
+                      "e2e4 500 rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -\n"
+                      "e7e5 500 rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq -\n"
+                      "garbage\n"
+                      "e2e5 100 rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -\n"
+                      "e2e4 100 not a fen\n" +
+                          std::string(5000, 'x') + "\n");
+    BuchSammlung_t b;
+    ASSERT_TRUE(b.fuegeStellungenHinzu(datei.c(), 2000));
+    ASSERT_EQ(b.statistik.size(), 2u);
+    const double v = 2 / (1 + std::pow(10.0, 500 * 110.0 / 1000 / -400)) - 1;
+    for (const auto& [k, e] : b.statistik) {
+        EXPECT_DOUBLE_EQ(e.summeW, 2.0);
+        EXPECT_DOUBLE_EQ(e.summeWx, v * 2);  // positive for Black's move too
+        EXPECT_EQ(e.zug, liesZug(grund(), "e2e4"));
+    }
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(b.fuegeStellungenHinzu("/nonexistent/x.txt", 1000));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Fehler beim \xD6" "ffnen der Datei /nonexistent/x.txt\n");
+}
+
+TEST(BuchSammlung, StellungenSuchen) {
+    TempDatei_t ein("makepos_ein.txt",
+                    "0.5 rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq -\n"
+                    "0.0001 rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -\n"
+                    "0.3 7k/5Q2/6K1/8/8/8/8/8 b - -\n"
+                    "0.2 4k3/8/8/8/8/8/8/4K3 w - -\n"
+                    "0.2 rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq -\n");
+    TempDatei_t aus("makepos_aus.txt", "", false);
+    SucheZufall_t sucher(false);
+    ASSERT_TRUE(sucheStellungen(sucher, ein.c(), aus.c(), 1000, 1));
+    std::istringstream zeilen(aus.lies());
+    std::vector<std::string> fens;
+    for (std::string zeile; std::getline(zeilen, zeile);) {
+        std::istringstream w(zeile);
+        std::string zug;
+        int score;
+        w >> zug >> score;
+        std::string fen;
+        std::getline(w, fen);
+        Partie_t p;
+        Knoteninfo_t k;
+        ASSERT_TRUE(setzePartie(p, k, fen.c_str())) << zeile;
+        EXPECT_TRUE(istLegal(p.stellung, k, liesZug(p.stellung, zug.c_str()))) << zeile;
+        fens.push_back(fen);
+    }
+    // Stalemate, bare kings and the improbable line are skipped.
+    EXPECT_EQ(fens, (std::vector<std::string>{" rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq -",
+                                              " rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq -"}));
+    // Output onto the input would truncate it before it is read.
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(sucheStellungen(sucher, ein.c(), ein.c(), 1000, 1));
+    (void)testing::internal::GetCapturedStderr();
+    EXPECT_NE(ein.lies().find("0.5 rnbqkbnr"), std::string::npos);
+}
+
+// Keeps the written lines.
+class ZeilenAusgabe_t : public TestAusgabe_t {
+public:
+    void schreibeZeile(const char* text) override { zeilen.emplace_back(text); }
+    std::vector<std::string> zeilen;
+};
+
+TEST(BuchBefehl, UnterbefehleUndDateinamen) {
+    ZeilenAusgabe_t ausgabe;
+    SucheZufall_t sucher(false);
+    std::unique_ptr<BuchSammlung_t> sammlung;
+    const auto befehl = [&](const std::string& zeile) { buchBefehl(zeile.c_str(), sammlung, ausgabe, sucher); };
+
+    // A file name holding "lock" and "delete" is a file name.
+    TempDatei_t pgn("lock delete.pgn", erstePartien("masters-classic-champions.pgn", 40));
+    befehl("book add " + pgn.pfad() + " value 2000");
+    ASSERT_TRUE(sammlung);
+    EXPECT_FALSE(sammlung->gesperrt);
+    EXPECT_FALSE(sammlung->statistik.empty());
+    const double gewicht = summeGewichte(*sammlung);
+    EXPECT_DOUBLE_EQ(std::fmod(gewicht, 2.0), 0.0);
+    befehl("book lock");
+    EXPECT_TRUE(sammlung->gesperrt);
+    befehl("book unlock");
+    EXPECT_FALSE(sammlung->gesperrt);
+
+    // A book file that cannot be written keeps the collection.
+    testing::internal::CaptureStderr();
+    befehl("book write /nonexistent/dir/x.opn threshold 1000 width 25");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "info string error opening the output file /nonexistent/dir/x.opn\n");
+    ASSERT_TRUE(sammlung);
+
+    TempDatei_t buch("befehl.opn", "", false);
+    befehl("book write " + buch.pfad() + " threshold 1000 width 25");
+    EXPECT_FALSE(sammlung);
+    EXPECT_FALSE(buch.lies().empty());
+    std::remove(buch.c());
+    befehl("book write " + buch.pfad());
+    EXPECT_EQ(buch.lies(), "");
+
+    TempDatei_t beispiel("befehl_beispiel.opn", "e2e4 99 e7e5 99 g1f3 99 * * d7d5 40 * * d2d4 60 * * -1");
+    befehl("book entropy " + beispiel.pfad() + "  ");
+    befehl("book entropy /nonexistent.opn");
+    EXPECT_EQ(ausgabe.zeilen, (std::vector<std::string>{"info book entropy 2.44", "info book entropy 0.00"}));
+
+    TempDatei_t stellungen("befehl_stellungen.txt", "", false);
+    befehl("book positions " + beispiel.pfad() + " out " + stellungen.pfad());
+    EXPECT_NE(stellungen.lies().find(" w KQkq -\n"), std::string::npos);
+
+    // Unreadable memory file: an empty collection; absurd names do nothing.
+    testing::internal::CaptureStderr();
+    befehl("book readmem /nonexistent.mem");
+    befehl("book add " + std::string(2000, 'x'));
+    (void)testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(sammlung);
+    EXPECT_TRUE(sammlung->statistik.empty());
+    befehl("book delete");
+    EXPECT_FALSE(sammlung);
+    befehl("book add " + std::string(2000, 'x'));
+    EXPECT_FALSE(sammlung);
+    befehl("book lock");
+    befehl("book writeX " + buch.pfad());
+    befehl("book");
+    EXPECT_FALSE(sammlung);
+}
+
+// The whole workflow through the real executable's pipes.
+TEST(BuchBefehl, UeberDieEngine) {
+    TempDatei_t pgn("engine.pgn", erstePartien("masters-elite-1950-2025.pgn", 200));
+    TempDatei_t buch("engine.opn", "", false), mem("engine.mem", "", false), pos("engine_pos.txt", "", false);
+    EngineProzess_t engine(ENGINE_PATH);
+    ASSERT_TRUE(engine.gestartet());
+    engine.sende("uci");
+    ASSERT_TRUE(engine.warteAuf("uciok"));
+    engine.sende("book add " + pgn.pfad());
+    engine.sende("book writemem " + mem.pfad());
+    engine.sende("book write " + buch.pfad() + " threshold 2000 width 50");
+    engine.sende("book entropy " + buch.pfad());
+    const auto zeile = engine.warteAuf("info book entropy");
+    ASSERT_TRUE(zeile);
+    Buch_t pruefung;
+    EXPECT_NEAR(std::stod(zeile->substr(18)), pruefung.entropie(buch.c()), 0.005);
+    EXPECT_FALSE(pruefung.tabelle().empty());
+    engine.sende("book positions " + buch.pfad() + " out " + pos.pfad());
+    engine.sende("isready");
+    ASSERT_TRUE(engine.warteAuf("readyok"));
+    engine.sende("quit");
+    EXPECT_EQ(engine.warteAufEnde(), 0);
+    EXPECT_GT(mem.lies().size(), 1000u);
+    EXPECT_NE(pos.lies().find(" KQkq -"), std::string::npos);
+}
+
+}  // namespace
