@@ -217,3 +217,54 @@ TEST(EnginePartieTest, LongGamesAgainstRandomAndItself) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(BitbaseSucheTest, ProbesWhenACacheIsConfigured) {
+    char verzeichnis[] = "/tmp/brindlex_qbb_XXXXXX";
+    ASSERT_NE(mkdtemp(verzeichnis), nullptr);
+    char alt[4096];
+    ASSERT_NE(getcwd(alt, sizeof alt), nullptr);
+    // Bitbases are created in the working directory; the pawn's promotions
+    // lead into the piece endings, so those come first.
+    ASSERT_EQ(chdir(verzeichnis), 0);
+    for (const char* name : {"KDK", "KTK", "KLK", "KSK", "KBK"}) {
+        EngineProzess_t erzeuger(ENGINE_PATH, {"--CreateBitbase", name});
+        EXPECT_EQ(erzeuger.warteAufEnde(60000), 0) << name;
+    }
+    ASSERT_EQ(chdir(alt), 0);
+    const std::string datei = std::string(verzeichnis) + "/KBK.qbb";
+    ASSERT_EQ(access(datei.c_str(), R_OK), 0);
+
+    for (const bool mitCache : {false, true}) {
+        EngineProzess_t e(ENGINE_PATH);
+        ASSERT_TRUE(starte(e));
+        e.sende("setoption name OwnBook value false");
+        if (mitCache) {
+            e.sende("setoption name BitbaseCache value 1");
+            e.sende(std::string("setoption name BitbasePath value ") + verzeichnis);
+        }
+        e.sende("debug on");
+        // Won for White: the king escorts the pawn.
+        e.sende("position fen 8/8/8/8/8/2k5/6P1/5K2 w - - 0 1");
+        e.sende("go depth 12");
+        std::vector<std::string> davor;
+        ASSERT_TRUE(e.warteAuf("bestmove", &davor, 60000));
+        long long treffer = 0;
+        for (const std::string& z : davor)
+            treffer = std::max(treffer, zahlNach(z, "tbhits"));
+        if (mitCache)
+            EXPECT_GT(treffer, 0) << (davor.empty() ? std::string() : davor.back());
+        else
+            EXPECT_LE(treffer, 0);
+        e.sende("quit");
+        EXPECT_EQ(e.warteAufEnde(), 0);
+    }
+    if (!HasFailure()) {
+        for (const char* name : {"KDK", "KTK", "KLK", "KSK", "KBK"})
+            std::remove((std::string(verzeichnis) + "/" + name + ".qbb").c_str());
+        rmdir(verzeichnis);
+    }
+}
+
+}  // namespace
