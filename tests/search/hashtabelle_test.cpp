@@ -2,6 +2,8 @@
 // scores and the fill figure.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include "search/hashtabelle.h"
 
 namespace {
@@ -175,6 +177,24 @@ TEST(HashtabelleTest, TableWithoutStorageSkipsEverything) {
     EXPECT_EQ(t.fuellgrad(), 0);
     t.leere();
     t.neueSuche();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(HashtabelleTest, RequestBeyondTheMachineShrinksToWhatItCanBack) {
+    const long seiten = sysconf(_SC_PHYS_PAGES), seite = sysconf(_SC_PAGE_SIZE);
+    ASSERT_GT(seiten, 0);
+    const std::size_t physisch = std::size_t(seiten) * std::size_t(seite);
+    Hashtabelle_t t;
+    t.setzeGroesse(physisch * 4);
+    ASSERT_TRUE(t.hatSpeicher());
+    EXPECT_LE(t.eintragAnzahl() * 16, physisch / 2);
+    EXPECT_GT(t.eintragAnzahl() * 16, physisch / 2 - physisch / 16);
+    HashInfo_t aus;
+    t.schreibe(99, 0, info(5, 5, HashExakt));
+    EXPECT_TRUE(t.lies(99, 0, aus));
 }
 
 }  // namespace
