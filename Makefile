@@ -8,13 +8,14 @@
 #                   bench signature ("nodes N") and its speed ("nps N")
 #   make bitbases DIR=<dir> [THREADS=n]
 #                   create every 3- and 4-piece endgame bitbase in <dir>
+#   make book       rebuild the opening book Brindlex.opn from ../shared/games
 #   make clean      remove build/
 
 BUILD   := build
 JOBS    ?= 2
 CMAKE_FLAGS ?=
 
-.PHONY: all run test test-long bench clean deps configure build bitbases
+.PHONY: all run test test-long bench clean deps configure build bitbases book
 
 all: build
 
@@ -57,3 +58,21 @@ bitbases: configure
 
 clean:
 	rm -rf $(BUILD)
+
+# The shipped opening book, built by the engine's own "book add" and "book
+# write" fed over standard input: every game of the PGN files (the one with a
+# deliberately illegal move left out), then a book of the moves seen with a
+# weight of at least BOOK_THRESHOLD / 1000 games, weighted within
+# BOOK_WIDTH rating points of the best. Same games, same file, byte for byte.
+BOOK_GAMES     ?= $(sort $(filter-out %-illegal-move.pgn,$(wildcard ../shared/games/*.pgn)))
+BOOK_FILE      ?= Brindlex.opn
+BOOK_THRESHOLD ?= 10000
+BOOK_WIDTH     ?= 100
+
+book: build
+	@{ echo uci; \
+	   for f in $(BOOK_GAMES); do echo "book add $$f"; done; \
+	   echo "book write $(BOOK_FILE) threshold $(BOOK_THRESHOLD) width $(BOOK_WIDTH)"; \
+	   echo "book entropy $(BOOK_FILE)"; \
+	   echo quit; } | $(BUILD)/engine | sed -n '/^info book/p'
+	@ls -l $(BOOK_FILE)

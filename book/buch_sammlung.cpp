@@ -107,9 +107,9 @@ Elo_t berechneElo(const char* datei) {
     return elo;
 }
 
-void meldeOeffnungsfehler(const char* text, const char* datei) {
-    std::fprintf(stderr, "%s%s\n", text, datei);
-    std::fflush(stderr);
+void meldeOeffnungsfehler(const char* text, const char* datei, std::FILE* ziel = stderr) {
+    std::fprintf(ziel, "%s%s\n", text, datei);
+    std::fflush(ziel);
 }
 
 // Same file (device and inode)? Writing to the file being read would
@@ -235,7 +235,7 @@ bool BuchSammlung_t::fuegePgnHinzu(const char* datei, unsigned wert, bool calcEl
 bool BuchSammlung_t::fuegeStellungenHinzu(const char* datei, unsigned wert) {
     std::FILE* f = std::fopen(datei, "r");
     if (!f) {
-        meldeOeffnungsfehler("Fehler beim \xD6" "ffnen der Datei ", datei);
+        meldeOeffnungsfehler("Fehler beim \xD6" "ffnen der Datei ", datei, fehlerZiel);
         return false;
     }
     const double w = wert * 0.001;
@@ -405,7 +405,7 @@ bool BuchSammlung_t::schreibeBuch(const char* datei, int schwelle, int breite) {
         e.besucht = 0;
     std::FILE* aus = std::fopen(datei, "w");
     if (!aus) {
-        meldeOeffnungsfehler("info string error opening the output file ", datei);
+        meldeOeffnungsfehler("info string error opening the output file ", datei, fehlerZiel);
         return false;
     }
     schreibeBaum(p, aus, 0, breite);
@@ -419,7 +419,7 @@ bool BuchSammlung_t::schreibeBuch(const char* datei, int schwelle, int breite) {
 bool BuchSammlung_t::schreibeSpeicher(const char* datei) const {
     std::FILE* f = std::fopen(datei, "wb");
     if (!f) {
-        meldeOeffnungsfehler("info string error opening the output file ", datei);
+        meldeOeffnungsfehler("info string error opening the output file ", datei, fehlerZiel);
         return false;
     }
     std::fwrite(&gesperrt, 1, 1, f);
@@ -452,8 +452,8 @@ bool BuchSammlung_t::liesSpeicher(const char* datei) {
     statistik.clear();
     signaturen.clear();
     const auto scheitern = [&](std::FILE* f, const char* grund) {
-        std::fprintf(stderr, "info string book readmem: file %s: %s\n", datei, grund);
-        std::fflush(stderr);
+        std::fprintf(fehlerZiel, "info string book readmem: file %s: %s\n", datei, grund);
+        std::fflush(fehlerZiel);
         if (f)
             std::fclose(f);
         statistik.clear();

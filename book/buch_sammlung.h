@@ -62,6 +62,7 @@ public:
     std::uint8_t gesperrt = 0;
     double minKindBreite = 1.0;
     double gewichtSchwelle = 1.0;
+    std::FILE* fehlerZiel = stderr;  // diagnostics; tests and fuzzing redirect them
 
 private:
     void bewerte(Buchstellung_t& p, Zugstatistik_t& vater, int tiefe);

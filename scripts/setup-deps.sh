@@ -37,6 +37,8 @@ pruefe() {
     hat ninja || fehlend+=(ninja-build)
     hat_header gtest/gtest.h || fehlend+=(libgtest-dev)
     hat_header benchmark/benchmark.h || fehlend+=(libbenchmark-dev)
+    # The PGN reader's tests compare replayed games with pgn-extract's.
+    hat pgn-extract || [ -x /usr/games/pgn-extract ] || fehlend+=(pgn-extract)
     for extra in "$@"; do
         case "$extra" in
         fuzz)

@@ -5,7 +5,9 @@
 
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -370,6 +372,62 @@ TEST(BuchSpiel, IllegalerBuchzugWirdNichtGespielt) {
     EXPECT_EQ(text(start, z), "e2e4");
     EXPECT_EQ(ponder, 0u);
     (void)StartFen;
+}
+
+}  // namespace
+
+// ---- the shipped book ------------------------------------------------------
+
+namespace {
+
+std::string repositorium() {
+    std::string pfad = __FILE__;
+    for (int i = 0; i < 3; ++i)
+        pfad = pfad.substr(0, pfad.find_last_of('/'));
+    return pfad;
+}
+
+// Replays every move of a book file on its own, independent of the loader
+// (which skips what is not legal): counts moves and illegal ones.
+void pruefeBuchdatei(const std::string& text, int& zuege, int& illegal) {
+    std::istringstream ein(text);
+    std::vector<Stellung_t> stapel{nach({})};
+    for (std::string wort; ein >> wort;) {
+        if (wort[0] == '*') {
+            stapel.pop_back();
+            if (stapel.empty())
+                return;
+            continue;
+        }
+        std::string gewicht;
+        ein >> gewicht;
+        Stellung_t s = stapel.back();
+        Knoteninfo_t k, kind;
+        berechneKnoteninfo(s, k);
+        const Zug z = liesZug(s, wort.c_str());
+        ++zuege;
+        Ruecknahme_t r;
+        if (!istLegal(s, k, z) || !macheZug(s, k, kind, z, r))
+            ++illegal;
+        stapel.push_back(s);
+    }
+}
+
+TEST(GeliefertesBuch, LaedtUndHaeltNurLegaleZuege) {
+    const std::string datei = repositorium() + "/Brindlex.opn";
+    std::ifstream ein(datei, std::ios::binary);
+    ASSERT_TRUE(ein) << datei;
+    std::stringstream text;
+    text << ein.rdbuf();
+    int zuege = 0, illegal = 0;
+    pruefeBuchdatei(text.str(), zuege, illegal);
+    EXPECT_GT(zuege, 1000);
+    EXPECT_EQ(illegal, 0);
+    Buch_t buch;
+    EXPECT_GT(buch.entropie(datei.c_str()), 1.0);
+    Zug z = 0, ponder = 0;
+    EXPECT_TRUE(buch.waehleZug(datei.c_str(), nach({}), z, &ponder));
+    EXPECT_NE(ponder, 0u);
 }
 
 }  // namespace
