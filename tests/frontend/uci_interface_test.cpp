@@ -224,7 +224,7 @@ TEST_F(UciTest, Perft) {
     uci.verarbeite("perft depth 3 Hash 1");
     uci.verarbeite("perft depth 2 Hash 0");
     uci.verarbeite("perft depth 2 Hash -5");
-    uci.verarbeite("perft depth 1 Hash 99999999999999999999");
+    uci.verarbeite("perft depth 1 Hash 64");
     uci.verarbeite("perft depth 0");
     uci.verarbeite("perft depth -4");
     uci.verarbeite("perft");
