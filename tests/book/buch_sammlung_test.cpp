@@ -454,3 +454,33 @@ TEST(BuchBefehl, UeberDieEngine) {
 }
 
 }  // namespace
+
+namespace {
+
+// The search plays the book move with its ponder move and searches nothing.
+TEST(BuchBefehl, EngineSpieltBuchzug) {
+    TempDatei_t buch("spiel_engine.opn", "e2e4 10 c7c5 50 * e7e5 5 * * *");
+    EngineProzess_t engine(ENGINE_PATH);
+    ASSERT_TRUE(engine.gestartet());
+    engine.sende("uci");
+    ASSERT_TRUE(engine.warteAuf("uciok"));
+    engine.sende("setoption name BookFile value " + buch.pfad());
+    engine.sende("position startpos");
+    engine.sende("go wtime 60000 btime 60000");
+    std::vector<std::string> davor;
+    const auto zug = engine.warteAuf("bestmove", &davor);
+    ASSERT_TRUE(zug);
+    EXPECT_EQ(*zug, "bestmove e2e4 ponder c7c5");
+    for (const std::string& z : davor)
+        EXPECT_EQ(z.find("info depth"), std::string::npos) << z;
+    // Black to move after 1. e4: the stored replies as they stand.
+    engine.sende("position startpos moves e2e4");
+    engine.sende("go wtime 60000 btime 60000");
+    const auto antwort = engine.warteAuf("bestmove");
+    ASSERT_TRUE(antwort);
+    EXPECT_TRUE(*antwort == "bestmove c7c5" || *antwort == "bestmove e7e5") << *antwort;
+    engine.sende("quit");
+    EXPECT_EQ(engine.warteAufEnde(), 0);
+}
+
+}  // namespace
