@@ -50,19 +50,15 @@ std::uint64_t perft(Stellung_t& s, const Knoteninfo_t& k, int tiefe, PerftTabell
     if (e && e->schluessel == k.schluessel && e->tiefe == tiefe)
         return e->anzahl;
 
-    Zug liste[MaxZuege];
-    Zug* const ende = erzeugeAlleZuege(s, k, liste);
-    Knoteninfo_t kind;
-    Ruecknahme_t r;
     std::uint64_t anzahl = 0;
     if (tiefe == 1) {
-        // Leaves need no attack records: the light make tests legality only.
-        for (Zug* z = liste; z < ende; ++z)
-            if (versucheZug(s, k, kind, *z, r)) {
-                ++anzahl;
-                nimmZurueck(r);
-            }
+        // The last ply only counts: the legal move count needs no make.
+        anzahl = std::uint64_t(zaehleLegaleZuege(s, k));
     } else {
+        Zug liste[MaxZuege];
+        Zug* const ende = erzeugeAlleZuege(s, k, liste);
+        Knoteninfo_t kind;
+        Ruecknahme_t r;
         for (Zug* z = liste; z < ende; ++z)
             if (macheZug(s, k, kind, *z, r)) {
                 anzahl += perft(s, kind, tiefe - 1, tabelle);
