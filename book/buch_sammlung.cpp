@@ -704,6 +704,11 @@ void buchBefehl(const char* zeile, std::unique_ptr<BuchSammlung_t>& sammlung, Au
         const char* o = std::strstr(rest, " out ");
         if (!o || !dateiArgument(rest, {" out "}, datei) || !dateiArgument(o + 5, {}, aus))
             return;
+        // The list written over the book it comes from would destroy the book.
+        if (selbeDatei(datei.c_str(), aus.c_str())) {
+            std::fprintf(stderr, "info string book positions: output file %s is the book file\n", aus.c_str());
+            return;
+        }
         Buch_t buch;
         buch.schreibeStellungen(datei.c_str(), aus.c_str());
     } else if (befehl == "makepos") {

@@ -409,6 +409,11 @@ TEST(BuchBefehl, UnterbefehleUndDateinamen) {
     TempDatei_t stellungen("befehl_stellungen.txt", "", false);
     befehl("book positions " + beispiel.pfad() + " out " + stellungen.pfad());
     EXPECT_NE(stellungen.lies().find(" w KQkq -\n"), std::string::npos);
+    // Not over the book itself.
+    testing::internal::CaptureStderr();
+    befehl("book positions " + beispiel.pfad() + " out " + beispiel.pfad());
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("is the book file"), std::string::npos);
+    EXPECT_EQ(beispiel.lies(), "e2e4 99 e7e5 99 g1f3 99 * * d7d5 40 * * d2d4 60 * * -1");
 
     // Unreadable memory file: an empty collection; absurd names do nothing.
     testing::internal::CaptureStderr();
