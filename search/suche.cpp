@@ -230,7 +230,6 @@ int Suche_t::wurzelSuche(int tiefe, int vorherigerWert) {
     }
     int schritt = AspirationsFenster;
     int bester = -Matt;
-    bool exaktGefunden = false;  // the root bound
 
     for (int i = 0; i < anzahl && !stop_.load(std::memory_order_relaxed); ++i) {
         Wurzelzug_t& w = wurzel_[i];
@@ -310,7 +309,6 @@ int Suche_t::wurzelSuche(int tiefe, int vorherigerWert) {
         w.grenze = 0;
         if (v > bester) {
             wurzelBester_.store(z, std::memory_order_relaxed);
-            exaktGefunden = true;
             bester = v;
             gibPvAus(z, v, tiefe);
         }
@@ -341,11 +339,11 @@ int Suche_t::wurzelSuche(int tiefe, int vorherigerWert) {
         if (neustart >= 0)
             i = neustart - 1;
 
+        // The soft limit ends the iteration between root moves; the moves
+        // searched so far keep their scores.
         if (i + 1 < anzahl && !ponder_.load(std::memory_order_relaxed) &&
-            grenzen_->weicheGrenzeErreicht(knoten())) {
-            (void)exaktGefunden;
+            grenzen_->weicheGrenzeErreicht(knoten()))
             break;
-        }
     }
     return bester;
 }
