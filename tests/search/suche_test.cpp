@@ -214,6 +214,20 @@ TEST(RemisTest, InsufficientMaterialScoresZero) {
             EXPECT_NE(z.find("score cp 0 "), std::string::npos) << z;
 }
 
+TEST(RemisTest, PerpetualCheckScoresZero) {
+    // Two rooks down and mated next move, White checks forever. The game has
+    // no history: the repetition tests inside the tree (node search path, and
+    // the quiescence search's in-check test) must find the draw.
+    SuchUmgebung_t u;
+    u.befehl("position fen 7k/5p1p/8/6Q1/8/7K/r7/r7 w - - 0 1");
+    const Suchlauf_t lauf = u.sucheTiefe(10);
+    const std::vector<std::string> pv = lauf.mit("info depth");
+    ASSERT_FALSE(pv.empty());
+    EXPECT_NE(pv.back().find("score cp 0 "), std::string::npos) << pv.back();
+    const std::string bm = lauf.bestmove().substr(0, 13);
+    EXPECT_TRUE(bm == "bestmove g5f6" || bm == "bestmove g5d8") << bm;
+}
+
 TEST(MultiPvTest, ThreeLinesFromIterationFourOn) {
     SuchUmgebung_t u;
     u.befehl("setoption name MultiPV value 3");
