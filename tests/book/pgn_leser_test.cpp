@@ -191,8 +191,9 @@ void vergleicheMitPgnExtract(const std::string& name, int max) {
     const std::vector<std::string> referenz = referenzPartien(datei, max);
     EXPECT_EQ(fehler, "");
     ASSERT_EQ(unsere.size(), referenz.size());
-    if (max >= 0)
+    if (max >= 0) {
         EXPECT_EQ(int(unsere.size()), max);
+    }
     int abweichend = 0;
     for (std::size_t i = 0; i < unsere.size() && abweichend < 5; ++i)
         if (unsere[i] != referenz[i]) {
