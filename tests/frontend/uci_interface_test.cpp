@@ -33,7 +33,12 @@ public:
         std::lock_guard<std::mutex> sperre(mutex_);
         zeilen.emplace_back(text);
     }
+    void besterZug(const Stellung_t& s, Zug z, Zug ponder) override {
+        TestAusgabe_t::besterZug(s, z, ponder);
+        besteZuege.fetch_add(1);
+    }
     std::vector<std::string> zeilen;
+    std::atomic<int> besteZuege{0};  // may be read while a search runs
 };
 
 class UciTest : public ::testing::Test {
@@ -297,7 +302,7 @@ TEST_F(UciTest, PonderWartetAufPonderhit) {
     uci.verarbeite("position startpos");
     uci.verarbeite("go ponder wtime 1000 btime 1000");
     uci.verarbeite("isready");  // answered while the search waits
-    EXPECT_EQ(ausgabe.bester, 0u);
+    EXPECT_EQ(ausgabe.besteZuege.load(), 0);
     uci.verarbeite("ponderhit");
     EXPECT_FALSE(bestmove().empty());
     uci.verarbeite("go ponder");
