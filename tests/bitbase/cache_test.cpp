@@ -179,7 +179,7 @@ TEST(BitbaseCache, BeschaedigteDateien) {
     const std::vector<std::uint8_t> echt = lies(testVerzeichnis() + "/KDK.qbb");
     ASSERT_GT(echt.size(), 100u);
     auto versuche = [](const std::string& dir, int block) {
-        BitbaseCache_t c(1 << 20);
+        BitbaseCache_t c(1000);  // three nodes: cheap to build a thousand times
         c.setzePfad(dir.c_str());
         return c.liesBit("KDK", std::uint64_t(block) * 4096 + 77, false);
     };
