@@ -217,7 +217,10 @@ void UciInterface_t::perftBefehl(const char* zeile) {
         ausgabe_.fehler("perft without depth");
         return;
     }
-    const int tiefe = int(std::clamp<std::int64_t>(gelesen, INT_MIN, INT_MAX));
+    // Perft recurses once per ply on the input thread's stack: bound the depth
+    // so an absurd request runs long instead of overflowing the stack.
+    constexpr std::int64_t MaxPerftTiefe = 100;
+    const int tiefe = int(std::clamp<std::int64_t>(gelesen, INT_MIN, MaxPerftTiefe));
     const char* h = std::strstr(zeile, "Hash");
     PerftTabelle_t tabelle(h ? liesGanzzahl(h + 4) : 0);
     const bool teilen = std::strstr(zeile, "divide") != nullptr;
