@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <fstream>
 #include <functional>
+
+#include <gtest/gtest.h>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -67,4 +69,19 @@ inline void besucheBaum(Stellung_t& s, const Knoteninfo_t& k, int tiefe,
             besucheBaum(s, neu, tiefe - 1, besuche);
             nimmZurueck(r);
         }
+}
+
+// Visits every node of the trees to `tiefe` plies of every position of the
+// standard suite; stops at the first fatal failure and names its root.
+inline void besucheSuitenBaeume(int tiefe, const std::function<void(Stellung_t&, const Knoteninfo_t&)>& besuche) {
+    for (const auto& e : ladeEpd("standard.epd")) {
+        Partie_t p;
+        Knoteninfo_t k;
+        ASSERT_TRUE(setzePartie(p, k, e.fen.c_str()));
+        besucheBaum(p.stellung, k, tiefe, besuche);
+        if (::testing::Test::HasFatalFailure()) {
+            ADD_FAILURE() << "in the tree of " << e.fen;
+            return;
+        }
+    }
 }

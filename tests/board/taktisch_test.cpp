@@ -38,14 +38,5 @@ void pruefe(Stellung_t& s, const Knoteninfo_t& k) {
 }  // namespace
 
 TEST(Bewegung, TacticalMovesOverPerftTrees) {
-    for (const auto& e : ladeEpd("standard.epd")) {
-        Partie_t p;
-        Knoteninfo_t k;
-        ASSERT_TRUE(setzePartie(p, k, e.fen.c_str()));
-        besucheBaum(p.stellung, k, 3, pruefe);
-        if (HasFatalFailure()) {
-            ADD_FAILURE() << "in the tree of " << e.fen;
-            return;
-        }
-    }
+    besucheSuitenBaeume(3, pruefe);
 }

@@ -68,16 +68,7 @@ void pruefeKnoten(Stellung_t& s, const Knoteninfo_t& k) {
 
 TEST(Zugmachen, KeysAndRoundTripOverPerftTrees) {
     const int tiefe = baumTiefe();
-    for (const auto& e : ladeEpd("standard.epd")) {
-        Partie_t p;
-        Knoteninfo_t k;
-        ASSERT_TRUE(setzePartie(p, k, e.fen.c_str()));
-        besucheBaum(p.stellung, k, tiefe, pruefeKnoten);
-        if (HasFatalFailure()) {
-            ADD_FAILURE() << "in the tree of " << e.fen;
-            return;
-        }
-    }
+    besucheSuitenBaeume(tiefe, pruefeKnoten);
 }
 
 TEST(Zugmachen, ColourFlipMirrorsKeysAndMoveCounts) {
@@ -206,14 +197,5 @@ TEST(Zugmachen, LegalMoveCountAgreesWithMakingEveryMove) {
             }
         ASSERT_EQ(zaehleLegaleZuege(s, k), n);
     };
-    for (const auto& e : ladeEpd("standard.epd")) {
-        Partie_t p;
-        Knoteninfo_t k;
-        ASSERT_TRUE(setzePartie(p, k, e.fen.c_str()));
-        besucheBaum(p.stellung, k, 3, pruefe);
-        if (HasFatalFailure()) {
-            ADD_FAILURE() << "in the tree of " << e.fen;
-            return;
-        }
-    }
+    besucheSuitenBaeume(3, pruefe);
 }
