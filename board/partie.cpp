@@ -149,14 +149,17 @@ const char* liesFen(Stellung_t& s, const char* text) {
     ++p;
     if (*p && *p != ' ' && *p != '\t') return nullptr;
 
-    // Counts and lists; the limits keep every list within its ten slots.
+    // Counts and lists. Each type's limit holds for its pieces plus the pawns
+    // that could still promote to it, so no promotion can push a piece list
+    // past its ten slots.
     for (int f = 0; f < 2; ++f) {
         const Farbblock_t& fb = s.farbe[f];
         Bitboard alle = 0;
         for (int t = 1; t <= 6; ++t) alle |= fb.bb[t];
-        if (bits::popcount(alle) > 16 || bits::popcount(fb.bb[Bauer]) > 8 || bits::popcount(fb.bb[Springer]) > 10 ||
-            bits::popcount(fb.bb[Laeufer]) > 10 || bits::popcount(fb.bb[Turm]) > 10 || bits::popcount(fb.bb[Dame]) > 9 ||
-            bits::popcount(fb.bb[Koenig]) != 1)
+        const int bauern = bits::popcount(fb.bb[Bauer]);
+        if (bits::popcount(alle) > 16 || bauern > 8 || bits::popcount(fb.bb[Springer]) + bauern > 10 ||
+            bits::popcount(fb.bb[Laeufer]) + bauern > 10 || bits::popcount(fb.bb[Turm]) + bauern > 10 ||
+            bits::popcount(fb.bb[Dame]) + bauern > 9 || bits::popcount(fb.bb[Koenig]) != 1)
             return nullptr;
     }
     baueListen(s);

@@ -71,6 +71,10 @@ TEST(Fen, AcceptsAndRejects) {
         {"k7/8/8/8/8/8/8/QQQQQQQQ w - -", false, 0, 0},                       // white king missing
         {"6bk/6pp/8/8/8/8/QQQQQQQQ/QK6 w - -", true, 0, 0},                    // nine queens
         {"6bk/6pp/8/8/8/8/QQQQQQQQ/QQK5 w - -", false, 0, 0},                  // ten queens
+        {"6bk/6pp/8/8/8/8/QQQQQQQQ/QPK5 w - -", false, 0, 0},                  // nine queens and a pawn to promote
+        {"6bk/6pp/8/8/8/8/QQQQQQQQ/1PK5 w - -", true, 0, 0},
+        {"bqnb1rkr/RPRBR1pR/bRqRK1pR/RqRR w HF -", false, 0, 0},               // ten rooks and a pawn
+        {"7k/PP5p/8/8/8/RR6/8/KRRRRRR1 w - -", true, 0, 0},                    // eight rooks, two pawns
     };
     for (const auto& f : faelle) {
         Partie_t p;
