@@ -2,7 +2,8 @@
 // input, fed line by line the way the start-up feeds it (trailing white space
 // stripped, blank lines dropped, nothing after "quit", and "stop",
 // "position startpos", "quit" at the end of input). "go" lines are skipped:
-// searches run on their own thread and are covered by the end-to-end tests.
+// searches run on their own thread and are covered by the end-to-end tests;
+// "book" and "time" lines too, as they work on files.
 // Perft lines deeper than 2 plies or with a table above 16 MB are skipped
 // too; they are slow or large by request, not by fault.
 #include <atomic>
@@ -40,7 +41,9 @@ std::int64_t zahlNach(const char* zeile, const char* schluessel) {
 
 bool ueberspringen(const char* zeile) {
     const std::string wort = erstesWort(zeile).substr(0, 15);
-    if (wort == "go")
+    // "book" and "time" read and write files named by the line: a fuzzer
+    // must not scatter files over the disk.
+    if (wort == "go" || wort == "book" || wort == "time")
         return true;
     if (wort == "perft")
         return zahlNach(zeile, "depth") > 2 || zahlNach(zeile, "Hash") > 16;
