@@ -425,9 +425,23 @@ TEST(GeliefertesBuch, LaedtUndHaeltNurLegaleZuege) {
     EXPECT_EQ(illegal, 0);
     Buch_t buch;
     EXPECT_GT(buch.entropie(datei.c_str()), 1.0);
-    Zug z = 0, ponder = 0;
-    EXPECT_TRUE(buch.waehleZug(datei.c_str(), nach({}), z, &ponder));
-    EXPECT_NE(ponder, 0u);
+    // The choice is random: over many probes some root move has a book
+    // reply, and every ponder move handed out is legal after its move.
+    int mitPonder = 0;
+    for (int i = 0; i < 200; ++i) {
+        Zug z = 0, ponder = 0;
+        Stellung_t s = nach({});
+        ASSERT_TRUE(buch.waehleZug(datei.c_str(), s, z, &ponder));
+        if (!ponder)
+            continue;
+        ++mitPonder;
+        Knoteninfo_t k, kind;
+        berechneKnoteninfo(s, k);
+        Ruecknahme_t r;
+        ASSERT_TRUE(macheZug(s, k, kind, z, r));
+        EXPECT_TRUE(istLegal(s, kind, ponder));
+    }
+    EXPECT_GT(mitPonder, 0);
 }
 
 }  // namespace
