@@ -9,22 +9,8 @@
 #include <cstring>
 
 #include "book/buch_sammlung.h"
+#include "fuzz/fuzz_datei.h"
 #include "fuzz/pruefe.h"
-
-namespace {
-
-// The readers take file names: inputs go to one scratch file per process.
-const std::string& schreibeFuzzDatei(const char* art, const std::uint8_t* daten, std::size_t groesse) {
-    static const std::string pfad = "/tmp/brindlex_" + std::string(art) + "_" + std::to_string(getpid());
-    std::FILE* f = std::fopen(pfad.c_str(), "wb");
-    if (f) {
-        std::fwrite(daten, 1, groesse, f);
-        std::fclose(f);
-    }
-    return pfad;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* daten, std::size_t groesse) {
     const std::string& pfad = schreibeFuzzDatei("mem", daten, groesse);
