@@ -26,21 +26,6 @@ inline std::vector<std::string> ladeEpdFens(const std::string& pfad) {
     return fens;
 }
 
-template <class Besuch>
-void besucheBaumKnoten(Stellung_t& s, const Knoteninfo_t& k, int tiefe, Besuch& besuch) {
-    besuch(s, k);
-    if (tiefe == 0) return;
-    Zug zuege[MaxZuege];
-    Zug* ende = erzeugeAlleZuege(s, k, zuege);
-    Knoteninfo_t neu;
-    Ruecknahme_t r;
-    for (Zug* z = zuege; z != ende; ++z)
-        if (macheZug(s, k, neu, *z, r)) {
-            besucheBaumKnoten(s, neu, tiefe - 1, besuch);
-            nimmZurueck(r);
-        }
-}
-
 // Every position of the games in `pfad` (up to `maxSpiele` games), replayed
 // from the SAN move text; a game stops at its first unreadable move.
 inline std::vector<Testknoten_t> ladePartieStellungen(const std::string& pfad, int maxSpiele) {

@@ -3,11 +3,13 @@
 // warm caches against cold ones.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 #include "board/bits.h"
 #include "eval/bewertung.h"
 #include "eval/erkenner.h"
+#include "tests/board/brett_hilfe.h"
 #include "tests/eval/stellungen.h"
 
 namespace {
@@ -77,7 +79,7 @@ void pruefeBaeume(int tiefe) {
         Knoteninfo_t k;
         ASSERT_TRUE(setzePartie(partie, k, fen.c_str())) << fen;
         Stellung_t s = partie.stellung;
-        besucheBaumKnoten(s, k, tiefe, p);
+        besucheBaum(s, k, tiefe, std::ref(p));
     }
     EXPECT_GT(p.geprueft, tiefe == 3 ? 500000 : 20000);
     EXPECT_GT(p.gespiegelt, tiefe == 3 ? 20000 : 1000);
