@@ -8,7 +8,7 @@
 #                   bench signature ("nodes N") and its speed ("nps N")
 #   make bitbases DIR=<dir> [THREADS=n]
 #                   create every 3- and 4-piece endgame bitbase in <dir>
-#   make book       rebuild the opening book Brindlex.opn from ../shared/games
+#   make book       rebuild the opening book Brindlex.opn from data/games
 #   make clean      remove build/
 
 BUILD   := build
@@ -60,16 +60,21 @@ clean:
 	rm -rf $(BUILD)
 
 # The shipped opening book, built by the engine's own "book add" and "book
-# write" fed over standard input: every game of the PGN files (the one with a
-# deliberately illegal move left out), then a book of the moves seen with a
+# write" fed over standard input: every game of the full collections in
+# data/games (unpacked into build/games), then a book of the moves seen with a
 # weight of at least BOOK_THRESHOLD / 1000 games, weighted within
 # BOOK_WIDTH rating points of the best. Same games, same file, byte for byte.
-BOOK_GAMES     ?= $(sort $(filter-out %-illegal-move.pgn,$(wildcard ../shared/games/*.pgn)))
+BOOK_ARCHIVES  := $(sort $(wildcard data/games/*.pgn.xz))
+BOOK_GAMES     ?= $(patsubst data/games/%.xz,$(BUILD)/games/%,$(BOOK_ARCHIVES))
 BOOK_FILE      ?= Brindlex.opn
 BOOK_THRESHOLD ?= 10000
 BOOK_WIDTH     ?= 100
 
-book: build
+$(BUILD)/games/%.pgn: data/games/%.pgn.xz
+	@mkdir -p $(BUILD)/games
+	@xz -dc $< > $@.tmp && mv $@.tmp $@
+
+book: build $(BOOK_GAMES)
 	@{ echo uci; \
 	   for f in $(BOOK_GAMES); do echo "book add $$f"; done; \
 	   echo "book write $(BOOK_FILE) threshold $(BOOK_THRESHOLD) width $(BOOK_WIDTH)"; \

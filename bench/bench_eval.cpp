@@ -22,9 +22,9 @@ std::atomic<long> Anforderungen{0};
 const std::vector<Testknoten_t>& stellungen() {
     static const std::vector<Testknoten_t> knoten = [] {
         std::vector<Testknoten_t> alle =
-            ladePartieStellungen(std::string(SHARED_DIR) + "/games/masters-elite-1950-2025.pgn", 25);
+            ladePartieStellungen(std::string(DATA_DIR) + "/games/masters-elite-1950-2025-400.pgn", 25);
         std::vector<Testknoten_t> b =
-            ladePartieStellungen(std::string(SHARED_DIR) + "/games/masters-classic-champions.pgn", 25);
+            ladePartieStellungen(std::string(DATA_DIR) + "/games/masters-classic-champions-400.pgn", 25);
         alle.insert(alle.end(), b.begin(), b.end());
         return alle;
     }();

@@ -39,6 +39,8 @@ pruefe() {
     hat_header benchmark/benchmark.h || fehlend+=(libbenchmark-dev)
     # The PGN reader's tests compare replayed games with pgn-extract's.
     hat pgn-extract || [ -x /usr/games/pgn-extract ] || fehlend+=(pgn-extract)
+    # The full game collections (make book, the long PGN test) are xz archives.
+    hat xz || fehlend+=(xz-utils)
     for extra in "$@"; do
         case "$extra" in
         fuzz)

@@ -21,7 +21,7 @@ struct EpdZeile_t {
 
 inline std::vector<EpdZeile_t> ladeEpd(const std::string& datei) {
     std::vector<EpdZeile_t> zeilen;
-    std::ifstream ein(std::string(SHARED_DIR) + "/perft/" + datei);
+    std::ifstream ein(std::string(DATA_DIR) + "/perft/" + datei);
     for (std::string zeile; std::getline(ein, zeile);) {
         const auto semikolon = zeile.find(';');
         if (semikolon == std::string::npos) continue;

@@ -216,7 +216,7 @@ TEST(BuchSammlung, BreiteUndSchwelle) {
 
 // The first `anzahl` games of a shared file as a file of their own.
 std::string erstePartien(const char* name, int anzahl) {
-    std::ifstream ein(std::string(SHARED_DIR) + "/games/" + name, std::ios::binary);
+    std::ifstream ein(std::string(DATA_DIR) + "/games/" + name, std::ios::binary);
     std::stringstream s;
     s << ein.rdbuf();
     const std::string alles = s.str();
@@ -237,7 +237,7 @@ bool gleich(const BuchSammlung_t& a, const BuchSammlung_t& b) {
 }
 
 TEST(BuchSammlung, SpeicherRundreise) {
-    TempDatei_t pgn("rund.pgn", erstePartien("masters-elite-1950-2025.pgn", 300));
+    TempDatei_t pgn("rund.pgn", erstePartien("masters-elite-1950-2025-400.pgn", 300));
     BuchSammlung_t a;
     ASSERT_TRUE(a.fuegePgnHinzu(pgn.c(), 1000, false));
     ASSERT_GT(a.statistik.size(), 1000u);
@@ -374,7 +374,7 @@ TEST(BuchBefehl, UnterbefehleUndDateinamen) {
     const auto befehl = [&](const std::string& zeile) { buchBefehl(zeile.c_str(), sammlung, ausgabe, sucher); };
 
     // A file name holding "lock" and "delete" is a file name.
-    TempDatei_t pgn("lock delete.pgn", erstePartien("masters-classic-champions.pgn", 40));
+    TempDatei_t pgn("lock delete.pgn", erstePartien("masters-classic-champions-400.pgn", 40));
     befehl("book add " + pgn.pfad() + " value 2000");
     ASSERT_TRUE(sammlung);
     EXPECT_FALSE(sammlung->gesperrt);
@@ -434,7 +434,7 @@ TEST(BuchBefehl, UnterbefehleUndDateinamen) {
 
 // The whole workflow through the real executable's pipes.
 TEST(BuchBefehl, UeberDieEngine) {
-    TempDatei_t pgn("engine.pgn", erstePartien("masters-elite-1950-2025.pgn", 200));
+    TempDatei_t pgn("engine.pgn", erstePartien("masters-elite-1950-2025-400.pgn", 200));
     TempDatei_t buch("engine.opn", "", false), mem("engine.mem", "", false), pos("engine_pos.txt", "", false);
     EngineProzess_t engine(ENGINE_PATH);
     ASSERT_TRUE(engine.gestartet());

@@ -4,6 +4,8 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -183,9 +185,9 @@ std::vector<std::string> referenzPartien(const std::string& datei, int max) {
     return partien;
 }
 
-void vergleicheMitPgnExtract(const std::string& name, int max) {
+void vergleicheMitPgnExtract(const std::string& datei, int max) {
     ASSERT_FALSE(pgnExtract().empty()) << "pgn-extract is not installed (scripts/setup-deps.sh installs it)";
-    const std::string datei = std::string(SHARED_DIR) + "/games/" + name;
+    const std::string name = datei.substr(datei.rfind('/') + 1);
     std::string fehler;
     const std::vector<std::string> unsere = unserePartien(datei, max, fehler);
     const std::vector<std::string> referenz = referenzPartien(datei, max);
@@ -203,20 +205,32 @@ void vergleicheMitPgnExtract(const std::string& name, int max) {
         }
 }
 
+// A full game collection, unpacked from the repository's xz archive into the
+// build folder on first use.
+std::string volleSammlung(const std::string& name) {
+    const std::string ziel = std::string(TEST_BUILD_DIR) + "/" + name;
+    if (!std::ifstream(ziel)) {
+        const std::string befehl = "xz -dc '" + std::string(DATA_DIR) + "/games/" + name + ".xz' > '" + ziel + ".tmp' && mv '" +
+                                   ziel + ".tmp' '" + ziel + "'";
+        EXPECT_EQ(std::system(befehl.c_str()), 0) << befehl;
+    }
+    return ziel;
+}
+
 TEST(PgnLeser, EchtePartienWiePgnExtract) {
-    vergleicheMitPgnExtract("masters-elite-1950-2025.pgn", 300);
-    vergleicheMitPgnExtract("masters-classic-champions.pgn", 300);
+    vergleicheMitPgnExtract(std::string(DATA_DIR) + "/games/masters-elite-1950-2025-400.pgn", 300);
+    vergleicheMitPgnExtract(std::string(DATA_DIR) + "/games/masters-classic-champions-400.pgn", 300);
 }
 
 TEST(PgnLeser, LongAlleEchtenPartienWiePgnExtract) {
-    vergleicheMitPgnExtract("masters-elite-1950-2025.pgn", -1);
-    vergleicheMitPgnExtract("masters-classic-champions.pgn", -1);
+    vergleicheMitPgnExtract(volleSammlung("masters-elite-1950-2025.pgn"), -1);
+    vergleicheMitPgnExtract(volleSammlung("masters-classic-champions.pgn"), -1);
 }
 
 // The one real game with an illegal move: the strict reader names the move,
 // its line and the column after it, and delivers no game.
 TEST(PgnLeser, IllegalerZugInEchterPartie) {
-    const std::string datei = std::string(SHARED_DIR) + "/games/gelfand-gareev-2019-illegal-move.pgn";
+    const std::string datei = std::string(DATA_DIR) + "/games/gelfand-gareev-2019-illegal-move.pgn";
     std::string fehler;
     EXPECT_TRUE(unserePartien(datei, -1, fehler).empty());
     EXPECT_EQ(fehler, "info string PGN-Parser: file " + datei + " line 16 char 19: illegal move Qxe1\n");

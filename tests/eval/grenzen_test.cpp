@@ -66,7 +66,7 @@ TEST(Grenzen, ExtremeStellungen) {
 }
 
 TEST(Grenzen, KeineAllokationBeimBewerten) {
-    const auto knoten = ladePartieStellungen(std::string(SHARED_DIR) + "/games/masters-classic-champions.pgn", 20);
+    const auto knoten = ladePartieStellungen(std::string(DATA_DIR) + "/games/masters-classic-champions-400.pgn", 20);
     auto c = std::make_unique<Bewertungscaches_t>();
     ASSERT_GT(knoten.size(), 500u);
     const long vorher = Anforderungen.load();

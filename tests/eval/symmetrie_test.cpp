@@ -74,7 +74,7 @@ struct Pruefer_t {
 
 void pruefeBaeume(int tiefe) {
     Pruefer_t p;
-    for (const std::string& fen : ladeEpdFens(std::string(SHARED_DIR) + "/perft/standard.epd")) {
+    for (const std::string& fen : ladeEpdFens(std::string(DATA_DIR) + "/perft/standard.epd")) {
         Partie_t partie;
         Knoteninfo_t k;
         ASSERT_TRUE(setzePartie(partie, k, fen.c_str())) << fen;
@@ -92,8 +92,8 @@ TEST(Symmetrie, PerftBaeumeTiefeDrei) { pruefeBaeume(3); }
 
 TEST(Symmetrie, Partiestellungen) {
     Pruefer_t p;
-    for (const char* datei : {"masters-elite-1950-2025.pgn", "masters-classic-champions.pgn"}) {
-        const auto knoten = ladePartieStellungen(std::string(SHARED_DIR) + "/games/" + datei, 60);
+    for (const char* datei : {"masters-elite-1950-2025-400.pgn", "masters-classic-champions-400.pgn"}) {
+        const auto knoten = ladePartieStellungen(std::string(DATA_DIR) + "/games/" + datei, 60);
         EXPECT_GT(knoten.size(), 3000u) << datei;
         for (const Testknoten_t& t : knoten) p(t.s, t.k);
     }
@@ -104,7 +104,7 @@ TEST(Symmetrie, Partiestellungen) {
 // value as a fresh evaluation: entries replaced by colliding keys are
 // recomputed, never mixed up.
 TEST(Symmetrie, WarmGleichKaltUeberVieleStellungen) {
-    const auto knoten = ladePartieStellungen(std::string(SHARED_DIR) + "/games/masters-elite-1950-2025.pgn", 40);
+    const auto knoten = ladePartieStellungen(std::string(DATA_DIR) + "/games/masters-elite-1950-2025-400.pgn", 40);
     auto warm = std::make_unique<Bewertungscaches_t>();
     std::vector<int> erste;
     for (const Testknoten_t& t : knoten) erste.push_back(bewerte(t.s, t.k, *warm));
