@@ -225,9 +225,9 @@ int koenigAktivitaet(const Stellung_t& s, const Knoteninfo_t& k, const Bauerninf
             // Both sides run this with their own passers, so the passer
             // difference counts from each side. Enemy king outside the catch
             // squares (never when there is no own passer): the race bonuses.
-            // The promotion square itself always lies in the catch squares, so
-            // the line bonus is read as "an escaping passer promotes with the
-            // enemy king on a line through its promotion square".
+            // The line bonus needs a passer whose promotion square lies outside
+            // the catch squares: they are the intersection over all passers, so
+            // a single passer never earns it, two far apart (a5 and h5) can.
             if (!(b.fangfelder[farbe] & bit(fk))) {
                 v += s.amZug == farbe ? UneinholbarAmZug : Uneinholbar;
                 int hinterster = 8;
@@ -237,7 +237,8 @@ int koenigAktivitaet(const Stellung_t& s, const Knoteninfo_t& k, const Bauerninf
                     const int umwandlung = relativ(farbe, linie(sq));
                     const Bitboard linien = Tabellen.linien[umwandlung][0] | Tabellen.linien[umwandlung][1] |
                                             Tabellen.linien[umwandlung][2] | Tabellen.linien[umwandlung][3];
-                    if (fk == umwandlung || (linien & bit(fk))) aufLinie = true;
+                    if (!(b.fangfelder[farbe] & bit(umwandlung)) && (fk == umwandlung || (linien & bit(fk))))
+                        aufLinie = true;
                     const int rang = 8 - zeileRel(farbe, sq);
                     if (rang < hinterster) hinterster = rang;
                 }

@@ -164,3 +164,28 @@ TEST(Koenigssicherheit, WenigMaterialKehrtNichtUm) {
     const int mitNull = terme::koenigSicherheit(a.s(), a.k, b, sch, 30000, 5000, gewicht, nullptr);
     EXPECT_EQ(mitWenig, mitNull);
 }
+
+// The line bonus of the pawn race needs a passer whose promotion square lies
+// outside the catch squares (the intersection over all passers): never with
+// one passer, but with passers on a5 and h5 the two squares share nothing.
+TEST(Koenigsaktivitaet, WettlaufLinienBonus) {
+    struct Fall_t {
+        const char* aufLinie;   // black king on a line through a promotion square
+        const char* abseits;    // the same, black king off every such line
+        int bonus;
+    } const faelle[] = {
+        {"4k3/8/8/P6P/8/6K1/8/8 w - - 0 1", "8/8/8/P6P/8/6K1/8/2k5 w - - 0 1", 247},
+        {"4k3/8/8/P6P/8/6K1/8/8 b - - 0 1", "8/8/8/P6P/8/6K1/8/2k5 b - - 0 1", 247},
+        // a single passer: its promotion square is always a catch square
+        {"4k3/8/8/P7/8/6K1/8/8 w - - 0 1", "8/8/8/P7/8/6K1/8/2k5 w - - 0 1", 0},
+    };
+    auto c = std::make_unique<Bewertungscaches_t>();
+    for (const Fall_t& f : faelle) {
+        const Aufbau_t a = stelle(f.aufLinie), o = stelle(f.abseits);
+        const Bauerninfo_t ba = bauernInfo(a.s(), a.k.bauernSchluessel, c->bauern);
+        const Bauerninfo_t bo = bauernInfo(o.s(), o.k.bauernSchluessel, c->bauern);
+        EXPECT_EQ(terme::koenigAktivitaet(a.s(), a.k, ba, Weiss) - terme::koenigAktivitaet(o.s(), o.k, bo, Weiss),
+                  f.bonus)
+            << f.aufLinie;
+    }
+}
