@@ -35,6 +35,21 @@ const Option_t KeineOptionen[] = {
 
 namespace {
 
+// Second names of options, as testing frameworks and match runners set them
+// ("Threads" on every engine): accepted by "setoption" where the table has
+// the option they stand for, never listed.
+struct Alias_t {
+    const char* name;
+    const char* ziel;
+};
+constexpr Alias_t Aliase[] = {
+    {"Threads", "NumberOfProcessors"},
+};
+
+}  // namespace
+
+namespace {
+
 const char* ueberspringeLeer(const char* p) {
     while (*p && std::isspace(static_cast<unsigned char>(*p)))
         ++p;
@@ -158,6 +173,14 @@ bool Optionen_t::setze(const char* zeile) {
         const std::size_t n = std::strlen(tabelle_[i].name);
         if (n > laenge && std::strncmp(p, tabelle_[i].name, n) == 0) {
             gefunden = i;
+            laenge = n;
+        }
+    }
+    for (const Alias_t& a : Aliase) {
+        const std::size_t n = std::strlen(a.name);
+        const int ziel = index(a.ziel);
+        if (ziel >= 0 && n > laenge && std::strncmp(p, a.name, n) == 0) {
+            gefunden = ziel;
             laenge = n;
         }
     }

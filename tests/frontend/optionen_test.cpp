@@ -2,12 +2,17 @@
 // option list of the handshake.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "frontend/ausgabe.h"
+#include "frontend/grenzen.h"
 #include "frontend/optionen.h"
+#include "frontend/uci_interface.h"
+#include "search/sucher.h"
 
 namespace {
 
@@ -50,6 +55,11 @@ const SetzeFall_t SetzeFaelle[] = {
     {"setoption name UCI_Opponent value GM 2800 computer Foo Bar", true, OptUciOpponent, 0, "GM 2800 computer Foo Bar"},
     {"setoption name Resign value 100",              true,  OptResign, 400, "400"},
     {"setoption name NumberOfProcessors value 33",   true,  OptNumberOfProcessors, 32, "32"},
+    {"setoption name Threads value 2",               true,  OptNumberOfProcessors, 2, "2"},
+    {"setoption name Threads value 0",               true,  OptNumberOfProcessors, 1, "1"},
+    {"setoption name Threads value 40",              true,  OptNumberOfProcessors, 32, "32"},
+    {"setoption name threads value 2",               false, OptNumberOfProcessors, 1, "1"},
+    {"setoption name Threadsafe value 2",            false, OptNumberOfProcessors, 1, "1"},
     {"setoption name kibitz value true",             true,  OptKibitz, 1, "true"},
 };
 // clang-format on
@@ -163,4 +173,42 @@ TEST(Optionen, GanzzahlLesen) {
     const char* text = " - 5";
     EXPECT_EQ(liesGanzzahl(text, &ende), 0);
     EXPECT_EQ(ende, text);
+}
+
+namespace {
+
+// Notes the thread count the searcher reads when a search starts.
+class ThreadZaehler_t : public Sucher_t {
+public:
+    ThreadZaehler_t() { starteThread(); }
+    ~ThreadZaehler_t() override { beendeThread(); }
+    void denke() override { gelesen.store(optionen_->zahl(OptNumberOfProcessors)); }
+    std::atomic<std::int64_t> gelesen{0};
+};
+
+}  // namespace
+
+// "Threads" is a second name of "NumberOfProcessors": a search after it runs
+// with that many threads; a table without the option does not take it.
+TEST(Optionen, ThreadsSetztDieAnzahlDerSucher) {
+    TestAusgabe_t ausgabe;
+    Suchgrenzen_t grenzen;
+    std::atomic<bool> beenden{false};
+    ThreadZaehler_t sucher;
+    UciInterface_t uci(sucher, UciOptionen, grenzen, ausgabe, beenden);
+    const std::pair<const char*, std::int64_t> faelle[] = {
+        {"setoption name Threads value 2", 2},
+        {"setoption name NumberOfProcessors value 3", 3},
+        {"setoption name Threads value 99", 32},
+    };
+    for (const auto& [zeile, erwartet] : faelle) {
+        uci.verarbeite(zeile);
+        uci.verarbeite("position startpos");
+        uci.verarbeite("go depth 1");
+        sucher.warteBisFertig();
+        EXPECT_EQ(sucher.gelesen.load(), erwartet) << zeile;
+    }
+
+    Optionen_t ohne(KeineOptionen);
+    EXPECT_FALSE(ohne.setze("setoption name Threads value 2"));
 }
