@@ -103,6 +103,11 @@ Zug* erzeugeRochade(const Stellung_t& s, const Knoteninfo_t& k, bool kurz, Zug* 
     const Bitboard turmWeg = zwischen(turm, turmZiel) | bit(turmZiel);
     if ((koenigWeg | turmWeg) & k.belegt & ~(bit(koenig) | bit(turm))) return liste;
     if ((koenigWeg | bit(koenig)) & k.angriffe[1 - f].angegriffen) return liste;
+    // In Chess960 the castling rook may stand between an enemy rook or queen
+    // and the king's target (rook b1, target c1): once it has moved, the
+    // target is attacked along the rank.
+    const Bitboard nachher = (k.belegt ^ bit(koenig) ^ bit(turm)) | bit(turmZiel);
+    if (turmAngriffe(koenigZiel, nachher) & (s.farbe[1 - f].bb[Turm] | s.farbe[1 - f].bb[Dame])) return liste;
     *liste++ = kodiere(koenig, koenigZiel, ArtRochade);
     return liste;
 }

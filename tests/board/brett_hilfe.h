@@ -71,10 +71,11 @@ inline void besucheBaum(Stellung_t& s, const Knoteninfo_t& k, int tiefe,
         }
 }
 
-// Visits every node of the trees to `tiefe` plies of every position of the
-// standard suite; stops at the first fatal failure and names its root.
-inline void besucheSuitenBaeume(int tiefe, const std::function<void(Stellung_t&, const Knoteninfo_t&)>& besuche) {
-    for (const auto& e : ladeEpd("standard.epd")) {
+// Visits every node of the trees to `tiefe` plies of every position of a
+// suite; stops at the first fatal failure and names its root.
+inline void besucheSuitenBaeume(int tiefe, const std::function<void(Stellung_t&, const Knoteninfo_t&)>& besuche,
+                                const char* datei = "standard.epd") {
+    for (const auto& e : ladeEpd(datei)) {
         Partie_t p;
         Knoteninfo_t k;
         ASSERT_TRUE(setzePartie(p, k, e.fen.c_str()));

@@ -33,5 +33,25 @@ void pruefeSuite(const char* datei, bool lang) {
 
 TEST(Perft, Standard) { pruefeSuite("standard.epd", false); }
 TEST(Perft, Fischer) { pruefeSuite("fischer.epd", false); }
+// Positions outside the suites, each a trap a generator once fell into.
+TEST(Perft, Fallen) {
+    struct Fall_t {
+        const char* fen;
+        int tiefe;
+        std::uint64_t blaetter;
+    } const faelle[] = {
+        // After Ra1 the castling rook on b1 alone shields c1: O-O-O is illegal.
+        {"4k3/8/8/8/8/8/r7/1R3K2 b B - 0 1", 2, 259},
+        // The same rook pinned: four rook moves along the rank, five king moves.
+        {"4k3/8/8/8/8/8/8/qR3K2 w B - 0 1", 1, 9},
+    };
+    for (const Fall_t& f : faelle) {
+        Partie_t p;
+        Knoteninfo_t k;
+        ASSERT_TRUE(setzePartie(p, k, f.fen)) << f.fen;
+        EXPECT_EQ(zaehlePerft(p.stellung, k, f.tiefe), f.blaetter) << f.fen;
+    }
+}
+
 TEST(PerftLong, Standard) { pruefeSuite("standard.epd", true); }
 TEST(PerftLong, Fischer) { pruefeSuite("fischer.epd", true); }

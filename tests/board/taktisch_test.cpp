@@ -30,7 +30,9 @@ void pruefe(Stellung_t& s, const Knoteninfo_t& k) {
             // En passant only comes when the caller names its square.
             const bool schlag = (gegner >> zugNach(*p)) & 1;
             const bool unter = istUmwandlung(*p) && zugArt(*p) != ArtUmwDame;
-            if (schlag && !unter) ASSERT_TRUE(enthaelt(takt, ende, *p)) << "missing capture " << *p;
+            if (schlag && !unter) {
+                ASSERT_TRUE(enthaelt(takt, ende, *p)) << "missing capture " << *p;
+            }
         }
     }
 }

@@ -197,5 +197,10 @@ TEST(Zugmachen, LegalMoveCountAgreesWithMakingEveryMove) {
             }
         ASSERT_EQ(zaehleLegaleZuege(s, k), n);
     };
-    besucheSuitenBaeume(3, pruefe);
+    for (const char* datei : {"standard.epd", "fischer.epd"}) besucheSuitenBaeume(3, pruefe, datei);
+    // The castling rook on b1 shields the king's target c1 from the rook on a1.
+    Partie_t p;
+    Knoteninfo_t k;
+    ASSERT_TRUE(setzePartie(p, k, "4k3/8/8/8/8/8/r7/1R3K2 b B - 0 1"));
+    besucheBaum(p.stellung, k, 2, pruefe);
 }
