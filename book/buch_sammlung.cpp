@@ -209,7 +209,10 @@ bool BuchSammlung_t::fuegePgnHinzu(const char* datei, unsigned wert, bool calcEl
         if (ergebnis == ErgebnisAnderes)
             continue;
         const double r = ergebnis == ErgebnisWeiss ? 1 : ergebnis == ErgebnisSchwarz ? -1 : 0;
-        double t = double(weissElo) - double(schwarzElo);
+        // A missing rating (no tag, "" or "?") says nothing about the
+        // players: the game counts as one between equals, so its surprise
+        // stays within [-1, 1] like every other.
+        double t = weissElo > 0 && schwarzElo > 0 ? double(weissElo) - double(schwarzElo) : 0;
         double x = 1;
         if (calcElo) {
             const double ew = elo.wertung[tags["White"]];

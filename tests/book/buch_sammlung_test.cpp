@@ -172,6 +172,47 @@ TEST(BuchSammlung, BewertungsBeispiele) {
     EXPECT_FLOAT_EQ(statistik(b, "d2d4").bewertung, 400);
 }
 
+
+// The surprise a game enters with, seen in White's first move: at value
+// 1000 its sum of weight times result is the surprise itself. A missing
+// rating on either side makes the game one between equals (surprise within
+// [-1, 1]); rated players keep the expected score of their difference, so
+// an upset may go beyond.
+TEST(BuchSammlung, UeberraschungAusWertungen) {
+    const std::string zuege =
+        "1. e4 e6 2. d4 d5 3. exd5 exd5 4. Nf3 Nf6 5. Bd3 Bg4 6. O-O Be7 7. Re1 O-O 8. Bg5 Nbd7 "
+        "9. Nbd2 Re8 10. c3 c5 11. Qb1 c4 12. Bf5 Bh5 13. Bf4 Nf8 14. Ne5 Ng6 15. Nxg6 Bxg6 "
+        "16. Bxg6 fxg6 17. Qc2 Bd6 ";
+    const double erwartet2600Gegen2400 = 1 / (1 + std::pow(10.0, -200.0 / 400));
+    const struct {
+        const char* tags;
+        const char* ergebnis;
+        double ueberraschung;  // NaN: the game is left out
+    } faelle[] = {
+        {"[WhiteElo \"2700\"]\n", "0-1", -1},
+        {"[BlackElo \"2700\"]\n", "1-0", 1},
+        {"[WhiteElo \"?\"]\n[BlackElo \"2500\"]\n", "1/2-1/2", 0},
+        {"[WhiteElo \"2500\"]\n[BlackElo \"\"]\n", "1/2-1/2", 0},
+        {"", "0-1", -1},
+        {"[WhiteElo \"2600\"]\n[BlackElo \"2400\"]\n", "1-0", 1 - (2 * erwartet2600Gegen2400 - 1)},
+        {"[WhiteElo \"2600\"]\n[BlackElo \"2400\"]\n", "0-1", -1 - (2 * erwartet2600Gegen2400 - 1)},
+        {"[WhiteElo \"2900\"]\n[BlackElo \"2400\"]\n", "1-0", std::nan("")},  // the expected win of the far stronger
+    };
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(std::string(f.tags) + f.ergebnis);
+        TempDatei_t pgn("ueberraschung.pgn", std::string("[White \"A\"]\n[Black \"B\"]\n[Result \"") + f.ergebnis +
+                                                 "\"]\n" + f.tags + "\n" + zuege + f.ergebnis + "\n");
+        BuchSammlung_t b;
+        ASSERT_TRUE(b.fuegePgnHinzu(pgn.c(), 1000, false));
+        if (std::isnan(f.ueberraschung)) {
+            EXPECT_TRUE(b.statistik.empty());
+            continue;
+        }
+        const Zugstatistik_t& e4 = statistik(b, "e2e4");
+        ASSERT_DOUBLE_EQ(e4.summeW, 1);
+        EXPECT_NEAR(e4.summeWx, f.ueberraschung, 1e-12);
+    }
+}
 // The weights the book file gives the start position's moves.
 std::string gewichte(const std::string& datei) {
     std::istringstream ein(datei);
