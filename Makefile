@@ -4,8 +4,8 @@
 #   make run        build, then start build/engine (UCI on the terminal)
 #   make test       build and run every test but the long ones
 #   make test-long  the long perft runs (every depth of the suites)
-#   make bench      build and run the benchmarks; the last two lines are the
-#                   bench signature ("nodes N") and its speed ("nps N")
+#   make bench      build and run the benchmarks; the last line is
+#                   "N nodes M nps": the bench signature N and its speed M
 #   make bitbases DIR=<dir> [THREADS=n]
 #                   create every 3- and 4-piece endgame bitbase in <dir>
 #   make book       rebuild the opening book Brindlex.opn from data/games
@@ -47,7 +47,7 @@ bench: build
 	@$(BUILD)/bench/bench_perft
 	@$(BUILD)/bench/bench_perft_popcnt
 	@echo "bench signature, popcnt build:"
-	@$(BUILD)/bench/bench_signatur_popcnt | tail -2
+	@$(BUILD)/bench/bench_signatur_popcnt | tail -1
 	@echo "bench signature:"
 	@$(BUILD)/bench/bench_signatur
 

@@ -1,19 +1,9 @@
-// make bench: searches the bench positions and prints, as its last two
-// lines, the bench signature (total nodes) and the speed.
-#include <chrono>
-#include <cstdio>
+// make bench: the bench signature, exactly as "engine bench" prints it (the
+// same code): the nodes of each position, the time and, as the last line,
+// "N nodes M nps" with N the bench signature. Takes the same optional
+// arguments DEPTH and HASH.
+#include "frontend/bench.h"
 
-#include "bench/bench_positionen.h"
-
-int main() {
-    std::vector<std::int64_t> proPosition;
-    const auto start = std::chrono::steady_clock::now();
-    const std::int64_t knoten = benchLauf(&proPosition);
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
-    for (std::size_t i = 0; i < proPosition.size(); ++i)
-        std::printf("position %2zu nodes %lld\n", i + 1, static_cast<long long>(proPosition[i]));
-    std::printf("time %lld ms\n", static_cast<long long>(ms));
-    std::printf("nodes %lld\n", static_cast<long long>(knoten));
-    std::printf("nps %lld\n", static_cast<long long>(knoten * 1000 / (ms > 0 ? ms : 1)));
-    return 0;
+int main(int argc, char** argv) {
+    return laufeBench(argc - 1, argv + 1);
 }

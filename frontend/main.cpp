@@ -14,6 +14,7 @@
 #include "bitbase/erzeugung.h"
 #include "board/zufall.h"
 #include "frontend/ausgabe.h"
+#include "frontend/bench.h"
 #include "frontend/eingabe.h"
 #include "frontend/grenzen.h"
 #include "frontend/optionen.h"
@@ -36,6 +37,9 @@ struct Sondermodus_t {
 
 // The bitbase generator and dump and the test tools plug in here.
 const Sondermodus_t Sondermodi[] = {
+    {"bench", 0, nullptr, fuehreAusBench},
+    {"bench", 1, nullptr, fuehreAusBench},
+    {"bench", 2, nullptr, fuehreAusBench},
     {"--CreateBitbase", 1, nullptr, fuehreAusCreateBitbase},
     {"--CreateBitbase", 2, "Threads=", fuehreAusCreateBitbase},
     {"--CreateBitbaseParallel", 1, nullptr, fuehreAusCreateBitbaseParallel},

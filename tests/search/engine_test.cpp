@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,61 @@ TEST(BenchTest, SignatureInProcess) {
 TEST(BenchTest, SignatureOfBothExecutables) {
     EXPECT_EQ(benchUeberPipes(ENGINE_PATH), BenchSignatur);
     EXPECT_EQ(benchUeberPipes(ENGINE_POPCNT_PATH), BenchSignatur);
+}
+
+// The last line of a "bench" run ("N nodes M nps"), and N from it (-1 when
+// the line is not of that form or the program failed).
+std::int64_t benchProgramm(const std::string& pfad, const std::vector<std::string>& argumente,
+                           std::string* letzte = nullptr) {
+    EngineProzess_t e(pfad, argumente);
+    e.schliesseEingabe();
+    std::string zeile;
+    while (const auto z = e.liesZeile(120000))
+        zeile = *z;
+    if (letzte)
+        *letzte = zeile;
+    long long knoten = -1, nps = -1;
+    int gelesen = 0;
+    if (e.warteAufEnde() != 0 || std::sscanf(zeile.c_str(), "%lld nodes %lld nps%n", &knoten, &nps, &gelesen) != 2 ||
+        gelesen != int(zeile.size()) || nps <= 0)
+        return -1;
+    return knoten;
+}
+
+// "bench" on the command line of both executables and the bench program
+// behind "make bench" print the same signature, and with DEPTH and HASH what
+// the same bench gives in this process.
+TEST(BenchTest, CommandLineModeAndBenchProgram) {
+    std::string letzte;
+    EXPECT_EQ(benchProgramm(ENGINE_PATH, {"bench"}, &letzte), BenchSignatur) << letzte;
+#ifdef BENCH_SIGNATUR_PATH
+    EXPECT_EQ(benchProgramm(BENCH_SIGNATUR_PATH, {}, &letzte), BenchSignatur) << letzte;
+    EXPECT_EQ(benchProgramm(BENCH_SIGNATUR_PATH, {"5", "4"}), benchLauf(nullptr, 5, 4));
+#endif
+    const std::int64_t klein = benchLauf(nullptr, 5, 4);
+    EXPECT_NE(klein, BenchSignatur);
+    EXPECT_EQ(benchProgramm(ENGINE_PATH, {"bench", "5", "4"}), klein);
+    EXPECT_EQ(benchProgramm(ENGINE_POPCNT_PATH, {"bench", "5", "4"}), klein);
+}
+
+TEST(BenchTest, BadArgumentsAreRefused) {
+    const std::vector<std::string> faelle[] = {
+        {"bench", "0"}, {"bench", "x"}, {"bench", "65"}, {"bench", "5x"}, {"bench", "5", "0"}, {"bench", "5", "32001"},
+    };
+    for (const auto& argumente : faelle) {
+        EngineProzess_t e(ENGINE_PATH, argumente);
+        e.schliesseEingabe();
+        EXPECT_FALSE(e.liesZeile()) << argumente.back();
+        EXPECT_EQ(e.warteAufEnde(), 1) << argumente.back();
+        EXPECT_NE(e.fehlerAusgabe().find("bench: "), std::string::npos) << argumente.back();
+    }
+    // With more arguments "bench" is no mode: the engine reports them and
+    // reads its protocol as always.
+    EngineProzess_t e(ENGINE_PATH, {"bench", "5", "4", "1"});
+    ASSERT_TRUE(starte(e));
+    e.sende("quit");
+    EXPECT_EQ(e.warteAufEnde(), 0);
+    EXPECT_NE(e.fehlerAusgabe().find("illegal command line argument argv[1] = \"bench\""), std::string::npos);
 }
 
 TEST(EngineGoTest, LimitsEndTheSearch) {
