@@ -10,7 +10,7 @@ using namespace brett;
 namespace {
 
 struct Seite_t {
-    int wert;
+    std::int64_t wert;
     Bitboard vorposten, rueckstaendig, rueckstaendigOffen, freibauern, fangfelder, schild;
     unsigned freibauerLinien;
 };
@@ -33,7 +33,7 @@ Seite_t seite(Bitboard p, Bitboard e) {
     const Bitboard spanne = suedFuell(e << 8);
     r.freibauern = p & ~(spanne | ost(spanne) | west(spanne));
 
-    int w = bits::popcount(p & hinten) * Doppel.p();
+    std::int64_t w = bits::popcount(p & hinten) * Doppel.p();
     for (int f = 0; f < 8; ++f) {
         const Bitboard linieF = LinieA << f;
         const int n = bits::popcount(p & linieF);

@@ -9,10 +9,8 @@
 // the field is indexed by colour.
 struct Bauerninfo_t {
     std::uint64_t schluessel;        // pawn key
-    std::int32_t wert;               // packed pawn-structure score, white's view
-    std::uint8_t offeneLinien;       // bit f: file f holds no pawn
-    std::uint8_t linienMitBauern;    // number of files holding a pawn
-    std::uint8_t linienOhne[2];      // number of files without a pawn of that colour
+    std::int64_t wert;               // packed pawn-structure score, white's view
+    std::int64_t wertSeite[2];       // each colour's own share of `wert` (for the term print-out)
     Bitboard vorposten[2];           // attacked by own pawns, never attackable by enemy pawns
     Bitboard rueckstaendig;          // backward pawns of both colours
     Bitboard rueckstaendigOffen;     // backward pawns on files without enemy pawns
@@ -20,10 +18,12 @@ struct Bauerninfo_t {
     Bitboard fangfelder[2];          // [c]: the enemy king catches all of c's passers from here
     Bitboard schild[2];              // shield pawns: defended by a pawn, or second-rank pawns covering their path
     std::uint16_t freibauerLinien;   // bit f: white passer on file f; bit 8 + f: black
+    std::uint8_t offeneLinien;       // bit f: file f holds no pawn
+    std::uint8_t linienMitBauern;    // number of files holding a pawn
+    std::uint8_t linienOhne[2];      // number of files without a pawn of that colour
     std::uint8_t gueltig;            // 1 once written: a zeroed entry matches no key
     std::uint8_t reserve0;
-    std::int32_t wertSeite[2];       // each colour's own share of `wert` (for the term print-out)
-    std::uint8_t reserve[28];
+    std::uint8_t reserve[16];
 };
 static_assert(sizeof(Bauerninfo_t) == 128);
 

@@ -35,7 +35,7 @@ int eingrenzen(int i, int max) { return i > max ? max : i; }
 
 namespace terme {
 
-int mobilitaet(const Stellung_t& s, const Knoteninfo_t& k, int farbe, int& angriffsgewicht) {
+std::int64_t mobilitaet(const Stellung_t& s, const Knoteninfo_t& k, int farbe, int& angriffsgewicht) {
     const int gegner = 1 - farbe;
     const Farbblock_t& eigen = s.farbe[farbe];
     const Farbblock_t& fremd = s.farbe[gegner];
@@ -43,7 +43,8 @@ int mobilitaet(const Stellung_t& s, const Knoteninfo_t& k, int farbe, int& angri
     const Angriffe_t& g = k.angriffe[gegner];
     const Bitboard bereich = (~eigen.bb[0] & ~g.bauern & (~g.angegriffen | a.doppelt)) | (fremd.bb[0] & ~fremd.bb[Bauer]);
     const Bitboard zone = koenigAngriffe(fremd.koenig());
-    int w = 0, gewicht = 0;
+    std::int64_t w = 0;
+    int gewicht = 0;
 
     for (int i = 0; i < eigen.anzahl[Springer]; ++i) {
         const int sq = eigen.liste[Springer - 1][i];
@@ -78,14 +79,14 @@ int mobilitaet(const Stellung_t& s, const Knoteninfo_t& k, int farbe, int& angri
     return w;
 }
 
-int figuren(const Stellung_t& s, const Knoteninfo_t& k, const Bauerninfo_t& b, int farbe) {
+std::int64_t figuren(const Stellung_t& s, const Knoteninfo_t& k, const Bauerninfo_t& b, int farbe) {
     const int gegner = 1 - farbe;
     const Farbblock_t& eigen = s.farbe[farbe];
     const Farbblock_t& fremd = s.farbe[gegner];
     const Angriffe_t& a = k.angriffe[farbe];
     const Angriffe_t& g = k.angriffe[gegner];
     const Bitboard fremdeFiguren = fremd.bb[0] & ~fremd.bb[Bauer];
-    int w = 0;
+    std::int64_t w = 0;
 
     // Outposts (own ranks 8 to 4).
     for (int i = 0; i < eigen.anzahl[Springer]; ++i) {
@@ -377,17 +378,17 @@ int bewerteIntern(const Stellung_t& s, const Knoteninfo_t& k, Bewertungscaches_t
     const Materialeintrag_t& me = materialEintrag(s, k.materialSchluessel, c.material);
     const Bauerninfo_t& b = bauernInfo(s, k.bauernSchluessel, c.bauern);
     int gewicht[2];
-    const int mobW = terme::mobilitaet(s, k, Weiss, gewicht[0]);
-    const int mobS = terme::mobilitaet(s, k, Schwarz, gewicht[1]);
-    const int figW = terme::figuren(s, k, b, Weiss);
-    const int figS = terme::figuren(s, k, b, Schwarz);
-    int o = figW - figS + b.wert + me.imbalance + mobW - mobS;
+    const std::int64_t mobW = terme::mobilitaet(s, k, Weiss, gewicht[0]);
+    const std::int64_t mobS = terme::mobilitaet(s, k, Schwarz, gewicht[1]);
+    const std::int64_t figW = terme::figuren(s, k, b, Weiss);
+    const std::int64_t figS = terme::figuren(s, k, b, Schwarz);
+    std::int64_t o = figW - figS + b.wert + me.imbalance() + mobW - mobS;
     const int u = me.u, t = me.t();
     int aktiv[2] = {0, 0};
     if (t > 0) {
         aktiv[0] = terme::koenigAktivitaet(s, k, b, Weiss);
         aktiv[1] = terme::koenigAktivitaet(s, k, b, Schwarz);
-        o += (aktiv[0] - aktiv[1]) * 65536;
+        o += packe(0, aktiv[0] - aktiv[1]);
     }
     int sicherheit = 0, proKoenig[2] = {0, 0};
     if (u > 0) {
@@ -406,7 +407,7 @@ int bewerteIntern(const Stellung_t& s, const Knoteninfo_t& k, Bewertungscaches_t
         d->materialSchwarz = me.schwarz;
         d->u = u;
         d->t = t;
-        d->imbalance = me.imbalance;
+        d->imbalance = me.imbalance();
         d->bauern[0] = b.wertSeite[0];
         d->bauern[1] = b.wertSeite[1];
         d->mobilitaet[0] = mobW;

@@ -45,13 +45,14 @@ static_assert(sizeof(Bewertungscaches_t) == 98304 + 8192 + 131072);
 // Every term of one evaluation, for the developer tool `evaltool --terms`.
 // Packed values are white's and black's own shares (black's from black's side).
 struct Bewertungsdetail_t {
-    int materialWeiss, materialSchwarz, u, t, imbalance;
-    int bauern[2], mobilitaet[2], figuren[2];
+    int materialWeiss, materialSchwarz, u, t;
+    std::int64_t imbalance;
+    std::int64_t bauern[2], mobilitaet[2], figuren[2];
     int angriffsgewicht[2];
     int koenigAktivitaet[2];   // endgame plain values, each from its own side
     int koenigSchutz[2];       // per king, before the material scaling
     int koenigSicherheit;      // middlegame plain value, white's view, scaled
-    int summe;                 // packed sum before the side-to-move bonus
+    std::int64_t summe;        // packed sum before the side-to-move bonus
     int mischung;              // blended E, white's view, before scaling
     int remisFaktor;           // factor of the opposite-bishop rule, 0 if unused
     int skaliert;              // after the drawish scaling, white's view

@@ -2,18 +2,22 @@
 // Evaluation weights in one place. Units: tenths of a centipawn. Square tables
 // are written from white's side for files a-d (files e-h mirror them) and
 // ranks 8 down to 1; black reads them through the vertically mirrored square.
-// A term is packed as endgame * 65536 + middlegame (see packe).
+// A term is packed as endgame * 2^32 + middlegame in 64 bits (see packe):
+// one addition adds both halves, and no sum over a position the board
+// accepts (nine queens and six rooks a side, every x-ray and pin counted)
+// comes near a half's 32-bit range, so the middlegame half never spills
+// into the endgame half and no sum overflows.
 #include <cstdint>
 
 namespace gewichte {
 
-constexpr int packe(int mg, int eg) { return eg * 65536 + mg; }
-constexpr int mgTeil(int o) { return std::int16_t(std::uint16_t(std::uint32_t(o) & 0xffff)); }
-constexpr int egTeil(int o) { return (o + 0x8000) >> 16; }
+constexpr std::int64_t packe(int mg, int eg) { return std::int64_t(eg) * 4294967296LL + mg; }
+constexpr int mgTeil(std::int64_t o) { return std::int32_t(std::uint32_t(std::uint64_t(o) & 0xffffffffu)); }
+constexpr int egTeil(std::int64_t o) { return int((o + 2147483648LL) >> 32); }
 
 struct Paar_t {
     int mg, eg;
-    constexpr int p() const { return packe(mg, eg); }
+    constexpr std::int64_t p() const { return packe(mg, eg); }
 };
 
 // Material by count (0..10), indexed [type][count]; pawns stop at 8, queens at 9.

@@ -61,7 +61,7 @@ struct Muster_t {
 
 struct Signatur_t {
     Muster_t muster[2];  // white as the first side, black as the first side
-    int wert;            // packed, credited to the first side
+    std::int64_t wert;   // packed, credited to the first side
 };
 
 // Parses one side of a signature ("LL", "BT", "2L" ...).
@@ -77,7 +77,7 @@ void liesSeite(const char* von, const char* bis, int* n) {
         }
 }
 
-Signatur_t registriere(const char* text, int wert) {
+Signatur_t registriere(const char* text, std::int64_t wert) {
     const char* strich = text;
     while (*strich && *strich != '-') ++strich;
     const char* ende = strich;
@@ -134,7 +134,7 @@ void berechneMaterial(const Stellung_t& s, std::uint64_t materialSchluessel, Mat
 
     const std::uint64_t absolut = absolutWort(a);
     std::uint64_t ueberschuss = ueberschussWort(a);
-    int imbalance = 0;
+    std::int64_t imbalance = 0;
     for (const Signatur_t& sig : Signaturen.eintrag)
         for (int erster = 0; erster < 2; ++erster) {
             const Muster_t& m = sig.muster[erster];
@@ -147,7 +147,9 @@ void berechneMaterial(const Stellung_t& s, std::uint64_t materialSchluessel, Mat
         }
     if (s.farbe[0].anzahl[Laeufer] >= 2) imbalance += Laeuferpaar.p();
     if (s.farbe[1].anzahl[Laeufer] >= 2) imbalance -= Laeuferpaar.p();
-    e.imbalance = imbalance;
+    // At most ten matches of a few hundred each: the halves fit 16 bits.
+    e.imbalanceMg = std::int16_t(mgTeil(imbalance));
+    e.imbalanceEg = std::int16_t(egTeil(imbalance));
 }
 
 const Materialeintrag_t& materialEintrag(const Stellung_t& s, std::uint64_t materialSchluessel,

@@ -16,12 +16,14 @@ struct Materialeintrag_t {
     std::uint64_t schluessel;
     std::int32_t weiss;      // material of white
     std::int32_t schwarz;    // material of black
-    std::int32_t imbalance;  // packed (signatures and bishop pair), white's view
+    std::int16_t imbalanceMg, imbalanceEg;  // signatures and bishop pair, white's view
     std::int16_t u;          // middlegame weight 0..256
     std::int16_t reserve;
 
     int t() const { return 256 - u; }
     int differenz() const { return weiss - schwarz; }
+    // Packed as the evaluation's terms (endgame * 2^32 + middlegame).
+    std::int64_t imbalance() const { return std::int64_t(imbalanceEg) * 4294967296LL + imbalanceMg; }
 };
 static_assert(sizeof(Materialeintrag_t) == 24);
 

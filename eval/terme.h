@@ -1,6 +1,8 @@
 #pragma once
 // The term groups of the evaluation, one function each, so that tests and the
 // benchmark can reach them. Packed values are from `farbe`'s own side.
+#include <cstdint>
+
 #include "board/stellung.h"
 #include "eval/bauern.h"
 
@@ -9,9 +11,9 @@ struct Schutzeintrag_t;
 namespace terme {
 
 // Packed mobility of one side; `angriffsgewicht` receives its king-attack weight.
-[[nodiscard]] int mobilitaet(const Stellung_t& s, const Knoteninfo_t& k, int farbe, int& angriffsgewicht);
+[[nodiscard]] std::int64_t mobilitaet(const Stellung_t& s, const Knoteninfo_t& k, int farbe, int& angriffsgewicht);
 // Packed piece terms of one side (outposts, rooks, bishops, passers, threats, pins).
-[[nodiscard]] int figuren(const Stellung_t& s, const Knoteninfo_t& k, const Bauerninfo_t& b, int farbe);
+[[nodiscard]] std::int64_t figuren(const Stellung_t& s, const Knoteninfo_t& k, const Bauerninfo_t& b, int farbe);
 // King activity of one side (endgame, plain value).
 [[nodiscard]] int koenigAktivitaet(const Stellung_t& s, const Knoteninfo_t& k, const Bauerninfo_t& b, int farbe);
 // Shelter values of both kings (cached by the pawn-and-king key).

@@ -3,6 +3,7 @@
 // side to move (recognizers consulted as the search does, before its
 // rounding), or "illegal" for a FEN the board rejects. With --terms every
 // term follows on the same line.
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -15,7 +16,7 @@
 
 namespace {
 
-void paar(const char* name, int weiss, int schwarz) {
+void paar(const char* name, std::int64_t weiss, std::int64_t schwarz) {
     std::printf(" %s=%d/%d:%d/%d", name, gewichte::mgTeil(weiss), gewichte::egTeil(weiss), gewichte::mgTeil(schwarz),
                 gewichte::egTeil(schwarz));
 }

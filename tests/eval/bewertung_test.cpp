@@ -68,7 +68,7 @@ TEST(Material, GrundstellungUndLeichtfigur) {
     EXPECT_EQ(g.u, 256);
     EXPECT_EQ(g.t(), 0);
     EXPECT_EQ(g.differenz(), 0);
-    EXPECT_EQ(g.imbalance, 0);
+    EXPECT_EQ(g.imbalance(), 0);
     const Materialeintrag_t n = material("4k3/8/8/8/8/8/8/4KN2 w - - 0 1");
     EXPECT_EQ(n.weiss, 2975);
     EXPECT_EQ(n.schwarz, 0);
@@ -79,7 +79,7 @@ TEST(Material, GrundstellungUndLeichtfigur) {
 TEST(Material, Signaturen) {
     struct Fall_t {
         const char* fen;
-        int imbalance;
+        std::int64_t imbalance;
     } const faelle[] = {
         // bishop against rook and pawn, once
         {"r3k2r/pppppppp/8/8/8/8/PPPPPPP1/2B1K2R w - - 0 1", packe(392, -129)},
@@ -94,7 +94,7 @@ TEST(Material, Signaturen) {
         // equal material: nothing
         {"r3k3/pppppppp/8/8/8/8/PPPPPPPP/R3K3 w - - 0 1", 0},
     };
-    for (const Fall_t& f : faelle) EXPECT_EQ(material(f.fen).imbalance, f.imbalance) << f.fen;
+    for (const Fall_t& f : faelle) EXPECT_EQ(material(f.fen).imbalance(), f.imbalance) << f.fen;
 }
 
 TEST(Material, LeererCacheIstGueltig) {
@@ -115,7 +115,7 @@ TEST(Bauern, DoppelbauerAufIsolierterLinie) {
     const Aufbau_t a = stelle("4k3/2p1p3/8/8/8/3P4/3P4/4K3 w - - 0 1");
     Bauerninfo_t b{};
     berechneBauern(a.s(), a.k.bauernSchluessel, b);
-    const int erwartet = packe(90, 144) + packe(98, 149) + 2 * packe(-80, -99) + packe(-116, -114) + packe(-151, -139);
+    const std::int64_t erwartet = packe(90, 144) + packe(98, 149) + 2 * packe(-80, -99) + packe(-116, -114) + packe(-151, -139);
     EXPECT_EQ(mgTeil(b.wertSeite[0]), mgTeil(erwartet));
     EXPECT_EQ(egTeil(b.wertSeite[0]), egTeil(erwartet));
 }

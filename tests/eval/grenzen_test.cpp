@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <new>
@@ -10,6 +11,7 @@
 #include "board/partie.h"
 #include "eval/bewertung.h"
 #include "eval/erkenner.h"
+#include "eval/gewichte.h"
 #include "tests/eval/stellungen.h"
 
 namespace {
@@ -42,6 +44,12 @@ TEST(Grenzen, ExtremeStellungen) {
         "rnbqkbnr/8/8/8/8/8/8/RNBQKBNR w KQkq - 0 1",             // no pawns, full pieces
         "QQQQQQQQ/QK6/8/8/8/8/8/6k1 b - - 0 1",                   // nine queens against the bare king
         "k7/8/8/8/8/8/pppppppp/K7 w - - 0 1",                     // eight pawns one step from promotion
+        // Found by hill-climbing the packed sum: x-rays on many queens and
+        // pins push a half beyond 16 bits (middlegame 50,557 and endgame
+        // 96,084; the negative extreme; the largest score found, 82,715).
+        "2k1r1qq/RR1qPqqr/R3BB2/4B3/2BBK3/1rB3r1/qqRR1RRq/qn4Rn w - - 0 1",
+        "N3k2N/1QbRp3/b1Q5/1b1b4/2Q1brr1/2R1qRQ1/rrrrQQQQ/2rRKQr1 w - - 0 1",
+        "k7/1RQ4Q/4Q3/1Q4Q1/3Q3R/5Q1R/K1Q4R/4QRR1 w - - 0 1",
     };
     auto c = std::make_unique<Bewertungscaches_t>();
     int gelesen = 0;
@@ -52,6 +60,18 @@ TEST(Grenzen, ExtremeStellungen) {
         ++gelesen;
         const Stellung_t& s = p.stellung;
         const int v = bewerte(s, k, *c);
+        // The packed sum's halves equal the sums of the terms' halves: nothing wrapped.
+        Bewertungsdetail_t d{};
+        (void)bewerteDetail(s, k, *c, d);
+        const std::int64_t teile[] = {d.imbalance, d.bauern[0], -d.bauern[1], d.mobilitaet[0], -d.mobilitaet[1],
+                                      d.figuren[0], -d.figuren[1]};
+        long long mg = d.koenigSicherheit, eg = d.koenigAktivitaet[0] - d.koenigAktivitaet[1];
+        for (const std::int64_t t : teile) {
+            mg += gewichte::mgTeil(t);
+            eg += gewichte::egTeil(t);
+        }
+        EXPECT_EQ(gewichte::mgTeil(d.summe), mg) << fen;
+        EXPECT_EQ(gewichte::egTeil(d.summe), eg) << fen;
         EXPECT_GT(v, -250000) << fen;
         EXPECT_LT(v, 250000) << fen;
         const Stellung_t f = farbTausch(s);
@@ -62,7 +82,7 @@ TEST(Grenzen, ExtremeStellungen) {
         EXPECT_TRUE(e.art == ef.art && e.wert == ef.wert) << fen;
         (void)bewerteMitErkenner(s, k, *c);
     }
-    EXPECT_GE(gelesen, 11);
+    EXPECT_GE(gelesen, 14);
 }
 
 TEST(Grenzen, KeineAllokationBeimBewerten) {
