@@ -10,6 +10,24 @@
 using namespace gewichte;
 using namespace brett;
 
+// Where the evaluation's rules leave room, these readings hold (each is
+// explained again where it is coded):
+// - backward pawn (bauern.cpp): "could be covered by a single step" means an
+//   own pawn whose push square is free of pawns would attack it after the
+//   push; the record's "fixed and backward" set holds these backward pawns;
+// - catch squares (bauern.cpp): the square of each passer, flooded one king
+//   step per pawn move from its promotion square (five moves from the second
+//   rank), obstacles ignored; the set is the intersection over all passers,
+//   so the race line bonus needs a passer whose promotion square lies
+//   outside it (never with a single passer);
+// - king activity: the areas grow over squares without own pawns and never
+//   onto squares the enemy attacks;
+// - shelter: a missing neighbour file beyond the a- or h-file counts as
+//   covered (the edge shelters that side); with both castling rights the
+//   king-side shield is the one weighed;
+// - king safety: the material factor stops at 0 below 5,000, so a king in
+//   danger never turns into a bonus.
+
 namespace {
 
 // Square weights of the mobility count as two bit planes: weight 1 everywhere,
