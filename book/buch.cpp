@@ -12,6 +12,7 @@
 #include "board/notation.h"
 #include "board/partie.h"
 #include "board/zufall.h"
+#include "book/buchort.h"
 
 namespace {
 
@@ -198,8 +199,12 @@ void nimmBuchzugZurueck(Buchstellung_t& p, const Buchzug_t& r) {
 }
 
 bool Buch_t::lade() {
+    return ladeAus(dateiname_.c_str());
+}
+
+bool Buch_t::ladeAus(const char* pfad) {
     tabelle_.clear();
-    std::FILE* f = std::fopen(dateiname_.c_str(), "rb");
+    std::FILE* f = std::fopen(pfad, "rb");
     if (!f)
         return false;
     BuchLeser_t leser(f);
@@ -360,7 +365,7 @@ void Buch_t::schreibeStellungen(const char* buchDatei, const char* ausgabeDatei)
 bool Buch_t::waehleZug(const char* buchDatei, const Stellung_t& s, Zug& zug, Zug* ponder) {
     if (dateiname_ != buchDatei) {
         dateiname_ = buchDatei;
-        if (!lade())
+        if (!ladeAus(findeBuchdatei(buchDatei).c_str()))
             return false;
     }
     if (tabelle_.empty())

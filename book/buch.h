@@ -62,8 +62,9 @@ public:
     void schreibeStellungen(const char* buchDatei, const char* ausgabeDatei);
 
     // A move drawn by weight from the book `buchDatei` (reloaded when the name
-    // changes); `ponder`, unless null, gets the heaviest reply or 0. False
-    // when the book has no legal move for the position.
+    // changes; found as findeBuchdatei says); `ponder`, unless null, gets the
+    // heaviest reply or 0. False when the book has no legal move for the
+    // position.
     [[nodiscard]] bool waehleZug(const char* buchDatei, const Stellung_t& s, Zug& zug, Zug* ponder);
 
     void setzeDateiname(const char* name) { dateiname_ = name; }
@@ -74,6 +75,8 @@ public:
     const std::vector<Bucheintrag_t>& tabelle() const { return tabelle_; }
 
 private:
+    // Reads the file at `pfad` (the name or where it was found).
+    [[nodiscard]] bool ladeAus(const char* pfad);
     // Index of the first entry with this key, or the table size.
     std::size_t suche(std::uint64_t schluessel) const;
     std::vector<Bucheintrag_t> tabelle_;
