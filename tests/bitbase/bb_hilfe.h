@@ -10,16 +10,10 @@
 
 #include "bitbase/erzeugung.h"
 #include "bitbase/index.h"
+#include "tests/testordner.h"
 
-// A fresh directory under /tmp, made once per test program.
-inline const std::string& testVerzeichnis() {
-    static const std::string pfad = [] {
-        char muster[] = "/tmp/bitbase_test_XXXXXX";
-        const char* p = mkdtemp(muster);
-        return std::string(p ? p : "/tmp");
-    }();
-    return pfad;
-}
+// The program's scratch folder under the build folder.
+inline const std::string& testVerzeichnis() { return testOrdner(); }
 
 // Runs f with the scratch directory as working directory.
 template <typename F>

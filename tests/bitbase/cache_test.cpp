@@ -20,10 +20,7 @@ namespace {
 
 const std::vector<const char*> Noetig = {"KDK", "KTK", "KLK", "KSK", "KKD", "KKT"};
 
-std::string neuesVerzeichnis() {
-    char muster[] = "/tmp/bitbase_cache_XXXXXX";
-    return mkdtemp(muster);
-}
+std::string neuesVerzeichnis() { return neuerTestOrdner("cache"); }
 
 std::vector<std::uint8_t> lies(const std::string& pfad) {
     std::ifstream f(pfad, std::ios::binary);

@@ -13,10 +13,7 @@
 
 namespace {
 
-std::string neuesVerzeichnis() {
-    char muster[] = "/tmp/bitbase_dump_XXXXXX";
-    return mkdtemp(muster);
-}
+std::string neuesVerzeichnis() { return neuerTestOrdner("dump"); }
 
 std::string liesText(const std::string& pfad) {
     std::ifstream f(pfad, std::ios::binary);
@@ -112,8 +109,8 @@ TEST(BitbaseErklaerung, DateiNurMitUniformenBloecken) {
     std::vector<std::uint8_t> d;
     for (int k = 0; k < 20; ++k)
         d.insert(d.end(), {0x00, 0xff, 0xff, 0xff, 0x00});
-    std::FILE* ein = std::tmpfile();
-    std::FILE* aus = std::tmpfile();
+    std::FILE* ein = testDatei();
+    std::FILE* aus = testDatei();
     ASSERT_TRUE(ein && aus);
     std::fwrite(d.data(), 1, d.size(), ein);
     std::rewind(ein);

@@ -173,8 +173,9 @@ TEST(BitbaseErzeugung, FrischerCacheLiestGeschriebeneBits) {
         ASSERT_TRUE(ausName(b, name));
         for (std::uint64_t i = 0; i < b.n; ++i) {
             const int s = zustand(z, i);
-            if (s != 0)
+            if (s != 0) {
                 ASSERT_EQ(c.liesBit(name, i, false), s == 3 ? 1 : 0) << name << " " << i;
+            }
         }
     }
 }
@@ -203,8 +204,7 @@ TEST(BitbaseErzeugung, ZweiThreadsGebenDieselbeDatei) {
 }
 
 TEST(BitbaseErzeugung, FehlendeKleinereBitbase) {
-    char muster[] = "/tmp/bitbase_leer_XXXXXX";
-    const std::string leer = mkdtemp(muster);
+    const std::string leer = neuerTestOrdner("leer");
     std::vector<std::uint8_t> z;
     EXPECT_FALSE(imVerzeichnis(leer, [&] { return erzeugeBitbase("KDKT", 1); }));
     EXPECT_FALSE(imVerzeichnis(leer, [&] { return erzeugeBitbase("KDKT", 2); }));

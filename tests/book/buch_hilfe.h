@@ -11,12 +11,13 @@
 
 #include "board/notation.h"
 #include "board/zugmachen.h"
+#include "tests/testordner.h"
 
-// A file in a per-process scratch directory, removed with the object.
+// A file in the program's scratch folder, removed with the object.
 class TempDatei_t {
 public:
     explicit TempDatei_t(const std::string& name, const std::string& inhalt = std::string(), bool anlegen = true)
-        : pfad_("/tmp/brindlex_book_" + std::to_string(getpid()) + "_" + name) {
+        : pfad_(testOrdner() + "/" + name) {
         if (anlegen)
             schreibe(inhalt);
     }
@@ -40,7 +41,7 @@ private:
     std::string pfad_;
 };
 
-// Everything written to a FILE* (tmpfile) so far.
+// Everything written to a FILE* (testDatei) so far.
 inline std::string inhalt(std::FILE* f) {
     std::fflush(f);
     std::string text;

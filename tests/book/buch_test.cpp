@@ -380,13 +380,6 @@ TEST(BuchSpiel, IllegalerBuchzugWirdNichtGespielt) {
 
 namespace {
 
-std::string repositorium() {
-    std::string pfad = __FILE__;
-    for (int i = 0; i < 3; ++i)
-        pfad = pfad.substr(0, pfad.find_last_of('/'));
-    return pfad;
-}
-
 // Replays every move of a book file on its own, independent of the loader
 // (which skips what is not legal): counts moves and illegal ones.
 void pruefeBuchdatei(const std::string& text, int& zuege, int& illegal) {
@@ -414,7 +407,8 @@ void pruefeBuchdatei(const std::string& text, int& zuege, int& illegal) {
 }
 
 TEST(GeliefertesBuch, LaedtUndHaeltNurLegaleZuege) {
-    const std::string datei = repositorium() + "/Brindlex.opn";
+    // The repository root, found from the data folder: tests run in any folder.
+    const std::string datei = std::string(DATA_DIR) + "/../Brindlex.opn";
     std::ifstream ein(datei, std::ios::binary);
     ASSERT_TRUE(ein) << datei;
     std::stringstream text;

@@ -25,7 +25,7 @@ struct Lauf_t {
 
 Lauf_t liesAlles(const std::string& text) {
     TempDatei_t datei("pgn_fall.pgn", text);
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> fehler(std::tmpfile(), std::fclose);
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> fehler(testDatei(), std::fclose);
     PgnLeser_t leser(fehler.get());
     Lauf_t lauf;
     (void)leser.oeffne(datei.c());
@@ -107,7 +107,7 @@ TEST(PgnLeser, Randfaelle) {
 }
 
 TEST(PgnLeser, UnlesbareDateiUndRiesigeZeile) {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> fehler(std::tmpfile(), std::fclose);
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> fehler(testDatei(), std::fclose);
     PgnLeser_t leser(fehler.get());
     EXPECT_FALSE(leser.oeffne("/nonexistent/dir/x.pgn"));
     std::vector<Zug> zuege;
@@ -146,7 +146,7 @@ TEST(PgnLeser, GefiltertNachWertung) {
 
 // Games of a file as our reader replays them; stops at the first error.
 std::vector<std::string> unserePartien(const std::string& datei, int max, std::string& fehler) {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::tmpfile(), std::fclose);
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(testDatei(), std::fclose);
     PgnLeser_t leser(f.get());
     std::vector<std::string> partien;
     (void)leser.oeffne(datei.c_str());

@@ -18,14 +18,16 @@
 #include <thread>
 #include <vector>
 
+#include "tests/testordner.h"
+
 class EngineProzess_t {
 public:
     explicit EngineProzess_t(const std::string& pfad, const std::vector<std::string>& argumente = {}) {
         // A write to an engine that has died must fail, not kill the tests.
         signal(SIGPIPE, SIG_IGN);
-        char fehlerName[] = "/tmp/engine_stderr_XXXXXX";
-        fehlerDatei_ = mkstemp(fehlerName);
-        unlink(fehlerName);
+        std::string fehlerName = testOrdner() + "/engine_stderr_XXXXXX";
+        fehlerDatei_ = mkstemp(fehlerName.data());
+        unlink(fehlerName.c_str());
         int ein[2], aus[2];
         if (fehlerDatei_ < 0 || pipe2(ein, O_CLOEXEC) != 0 || pipe2(aus, O_CLOEXEC) != 0)
             return;

@@ -277,19 +277,18 @@ TEST(EnginePartieTest, LongGamesAgainstRandomAndItself) {
 namespace {
 
 TEST(BitbaseSucheTest, ProbesWhenACacheIsConfigured) {
-    char verzeichnis[] = "/tmp/brindlex_qbb_XXXXXX";
-    ASSERT_NE(mkdtemp(verzeichnis), nullptr);
+    const std::string verzeichnis = neuerTestOrdner("qbb");
     char alt[4096];
     ASSERT_NE(getcwd(alt, sizeof alt), nullptr);
     // Bitbases are created in the working directory; the pawn's promotions
     // lead into the piece endings, so those come first.
-    ASSERT_EQ(chdir(verzeichnis), 0);
+    ASSERT_EQ(chdir(verzeichnis.c_str()), 0);
     for (const char* name : {"KDK", "KTK", "KLK", "KSK", "KBK"}) {
         EngineProzess_t erzeuger(ENGINE_PATH, {"--CreateBitbase", name});
         EXPECT_EQ(erzeuger.warteAufEnde(60000), 0) << name;
     }
     ASSERT_EQ(chdir(alt), 0);
-    const std::string datei = std::string(verzeichnis) + "/KBK.qbb";
+    const std::string datei = verzeichnis + "/KBK.qbb";
     ASSERT_EQ(access(datei.c_str(), R_OK), 0);
 
     for (const bool mitCache : {false, true}) {
@@ -298,7 +297,7 @@ TEST(BitbaseSucheTest, ProbesWhenACacheIsConfigured) {
         e.sende("setoption name OwnBook value false");
         if (mitCache) {
             e.sende("setoption name BitbaseCache value 1");
-            e.sende(std::string("setoption name BitbasePath value ") + verzeichnis);
+            e.sende("setoption name BitbasePath value " + verzeichnis);
         }
         e.sende("debug on");
         // Won for White: the king escorts the pawn.
@@ -315,11 +314,6 @@ TEST(BitbaseSucheTest, ProbesWhenACacheIsConfigured) {
             EXPECT_LE(treffer, 0);
         e.sende("quit");
         EXPECT_EQ(e.warteAufEnde(), 0);
-    }
-    if (!HasFailure()) {
-        for (const char* name : {"KDK", "KTK", "KLK", "KSK", "KBK"})
-            std::remove((std::string(verzeichnis) + "/" + name + ".qbb").c_str());
-        rmdir(verzeichnis);
     }
 }
 

@@ -15,6 +15,7 @@
 #include "frontend/optionen.h"
 #include "frontend/uci_interface.h"
 #include "search/suche.h"
+#include "tests/testordner.h"
 
 struct Suchlauf_t {
     std::vector<std::string> zeilen;  // protocol lines after "uciok"
@@ -38,7 +39,7 @@ struct Suchlauf_t {
 
 class SuchUmgebung_t {
 public:
-    SuchUmgebung_t() : datei_(std::tmpfile()) {
+    SuchUmgebung_t() : datei_(testDatei()) {
         ausgabe_ = std::make_unique<UciAusgabe_t>(UciOptionen, datei_);
         uci_ = std::make_unique<UciInterface_t>(*sucher_, UciOptionen, grenzen_, *ausgabe_, beenden_);
         uci_->verarbeite("setoption name OwnBook value false");

@@ -249,14 +249,12 @@ TEST(MultiPvTest, ThreeLinesFromIterationFourOn) {
 
 TEST(ZeitlogTest, SearchAppendsLinesAndExpandsPid) {
     SuchUmgebung_t u;
-    char vorlage[] = "/tmp/brindlex_zeitlog_XXXXXX";
-    const int fd = mkdtemp(vorlage) ? 0 : -1;
-    ASSERT_EQ(fd, 0);
-    const std::string name = std::string(vorlage) + "/log_%p.txt";
+    const std::string vorlage = neuerTestOrdner("zeitlog");
+    const std::string name = vorlage + "/log_%p.txt";
     u.befehl("setoption name TimeLogfile value " + name);
     u.befehl("position fen r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10");
     u.sucheTiefe(9);
-    const std::string erwartet = std::string(vorlage) + "/log_" + std::to_string(getpid()) + ".txt";
+    const std::string erwartet = vorlage + "/log_" + std::to_string(getpid()) + ".txt";
     EXPECT_EQ(std::string(u.uci().optionen().text(OptTimeLogfile)), erwartet);
     std::ifstream ein(erwartet);
     ASSERT_TRUE(ein.good());
@@ -274,7 +272,6 @@ TEST(ZeitlogTest, SearchAppendsLinesAndExpandsPid) {
     EXPECT_GE(zeilen, 1);
     EXPECT_LE(zeilen, 3);
     std::remove(erwartet.c_str());
-    rmdir(vorlage);
 }
 
 }  // namespace
