@@ -20,7 +20,10 @@
 // keeps, per byte value, the four bytes that most recently followed it.
 #include "bitbase/codec.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <string>
@@ -494,9 +497,13 @@ bool schreibeBitbase(const char* dateiname, std::uint8_t* zustaende, std::uint64
             eintrag[b] = std::uint8_t(offset >> (8 * b));
         eintrag[4] = std::uint8_t(code);
     }
-    std::FILE* f = std::fopen(dateiname, "wb");
+    // Written under a name of this process in the same folder and renamed
+    // when complete: a file that carries the final name is always whole,
+    // since "make bitbases" keeps every file that exists.
+    const std::string teil = std::string(dateiname) + "." + std::to_string(getpid()) + ".tmp";
+    std::FILE* f = std::fopen(teil.c_str(), "wb");
     if (!f) {
-        std::fprintf(stderr, "bitbase: cannot open %s for writing\n", dateiname);
+        std::fprintf(stderr, "bitbase: cannot open %s for writing\n", teil.c_str());
         return false;
     }
     bool gut = std::fwrite(index.data(), 1, index.size(), f) == index.size();
@@ -505,7 +512,9 @@ bool schreibeBitbase(const char* dateiname, std::uint8_t* zustaende, std::uint64
         gut = gut && std::fwrite(zustaende, 1, schreibPos, f) == schreibPos && std::fwrite(null, 1, 3, f) == 3;
     }
     gut = (std::fclose(f) == 0) && gut;
-    if (!gut)
-        std::fprintf(stderr, "bitbase: writing %s failed\n", dateiname);
-    return gut;
+    if (gut && std::rename(teil.c_str(), dateiname) == 0)
+        return true;
+    std::fprintf(stderr, "bitbase: writing %s failed\n", dateiname);
+    std::remove(teil.c_str());
+    return false;
 }

@@ -2,8 +2,13 @@
 // length codes, free-bit filling, shared blocks, and corrupt input.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <array>
+#include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -221,6 +226,52 @@ TEST(BitbaseCodec, SchreiberUniformUndGeteilt) {
 TEST(BitbaseCodec, SchreiberMeldetUnschreibbareDatei) {
     std::vector<std::uint8_t> z(1024, 0x55);
     EXPECT_FALSE(schreibeBitbase("/nonexistent-dir/x.qbb", z.data(), z.size()));
+}
+
+std::vector<std::string> dateienIn(const std::string& ordner) {
+    std::vector<std::string> namen;
+    for (const auto& e : std::filesystem::directory_iterator(ordner))
+        namen.push_back(e.path().filename().string());
+    std::sort(namen.begin(), namen.end());
+    return namen;
+}
+
+// A write that breaks off (a file size limit stands in for a full disk)
+// leaves no file under the final name and no partial file beside it, and an
+// existing file of that name stays whole: "make bitbases" keeps every file
+// it finds.
+TEST(BitbaseCodec, SchreiberHinterlaesstNurGanzeDateien) {
+    const std::string ordner = neuerTestOrdner("abbruch");
+    std::mt19937_64 zufall(5);
+    std::vector<std::uint8_t> z(64 * 1024);
+    for (auto& x : z)
+        x = std::uint8_t(zufall());
+    const auto schreibe = [&](const std::string& name, std::uint8_t aenderung, rlim_t grenze) {
+        std::vector<std::uint8_t> k = z;  // the writer compacts in place
+        k[0] ^= aenderung;
+        rlimit alt;
+        getrlimit(RLIMIT_FSIZE, &alt);
+        rlimit neu = alt;
+        neu.rlim_cur = grenze;
+        const auto signal = std::signal(SIGXFSZ, SIG_IGN);
+        setrlimit(RLIMIT_FSIZE, &neu);
+        const bool gut = schreibeBitbase((ordner + "/" + name).c_str(), k.data(), k.size());
+        setrlimit(RLIMIT_FSIZE, &alt);
+        std::signal(SIGXFSZ, signal);
+        return gut;
+    };
+    ASSERT_TRUE(schreibe("KDK.qbb", 0, RLIM_INFINITY));
+    EXPECT_EQ(dateienIn(ordner), std::vector<std::string>{"KDK.qbb"});
+    const auto ganz = liesDatei(ordner + "/KDK.qbb");
+    ASSERT_GT(ganz.size(), 8192u);
+
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(schreibe("KDK.qbb", 0x10, 8192));
+    EXPECT_FALSE(schreibe("KTK.qbb", 0, 8192));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "bitbase: writing " + ordner + "/KDK.qbb failed\nbitbase: writing " + ordner + "/KTK.qbb failed\n");
+    EXPECT_EQ(dateienIn(ordner), std::vector<std::string>{"KDK.qbb"});
+    EXPECT_EQ(liesDatei(ordner + "/KDK.qbb"), ganz);
 }
 
 }  // namespace
