@@ -341,7 +341,9 @@ double Buch_t::entropie(const char* buchDatei) {
     for (const auto& [k, v] : w.karte)
         if (v > 0)
             summe += v * std::log(v);
-    return -summe / std::log(2.0);
+    // A book of a single line sums to 0, and -0.0 would print as "-0.00".
+    const double bits = -summe / std::log(2.0);
+    return bits > 0 ? bits : 0.0;
 }
 
 void Buch_t::schreibeStellungen(const char* buchDatei, const char* ausgabeDatei) {

@@ -112,6 +112,12 @@ void meldeOeffnungsfehler(const char* text, const char* datei, std::FILE* ziel =
     std::fflush(ziel);
 }
 
+// A folder opens for reading like a file and then reads as empty.
+bool istOrdner(std::FILE* f) {
+    struct stat info;
+    return fstat(fileno(f), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
 // Same file (device and inode)? Writing to the file being read would
 // truncate it before it is read.
 bool selbeDatei(const char* a, const char* b) {
@@ -239,6 +245,11 @@ bool BuchSammlung_t::fuegeStellungenHinzu(const char* datei, unsigned wert) {
     std::FILE* f = std::fopen(datei, "r");
     if (!f) {
         meldeOeffnungsfehler("Fehler beim \xD6" "ffnen der Datei ", datei, fehlerZiel);
+        return false;
+    }
+    if (istOrdner(f)) {
+        std::fclose(f);
+        meldeOeffnungsfehler("info string book addpos: not a file but a folder: ", datei, fehlerZiel);
         return false;
     }
     const double w = wert * 0.001;
@@ -414,7 +425,10 @@ bool BuchSammlung_t::schreibeBuch(const char* datei, int schwelle, int breite) {
     schreibeBaum(p, aus, 0, breite);
     std::fputs(" * -1\n", aus);
     const bool gut = !std::ferror(aus);
-    return std::fclose(aus) == 0 && gut;
+    if (std::fclose(aus) == 0 && gut)
+        return true;
+    meldeOeffnungsfehler("info string error writing the output file ", datei, fehlerZiel);
+    return false;
 }
 
 // ---- memory file -----------------------------------------------------------
@@ -448,7 +462,10 @@ bool BuchSammlung_t::schreibeSpeicher(const char* datei) const {
         std::fwrite(satz, SpeicherSatzGroesse, 1, f);
     }
     const bool gut = !std::ferror(f);
-    return std::fclose(f) == 0 && gut;
+    if (std::fclose(f) == 0 && gut)
+        return true;
+    meldeOeffnungsfehler("info string error writing the output file ", datei, fehlerZiel);
+    return false;
 }
 
 bool BuchSammlung_t::liesSpeicher(const char* datei) {

@@ -1,5 +1,7 @@
 #include "book/pgn_leser.h"
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -48,6 +50,14 @@ bool PgnLeser_t::oeffne(const char* dateiname) {
     ok_ = true;
     if (!datei_) {
         fehler("Cannot open file");
+        return false;
+    }
+    // A folder opens like a file and then reads as empty: say so.
+    struct stat info;
+    if (fstat(fileno(datei_), &info) == 0 && S_ISDIR(info.st_mode)) {
+        std::fclose(datei_);
+        datei_ = nullptr;
+        fehler("Cannot open file: it is a folder");
         return false;
     }
     liesZeichen();
@@ -272,7 +282,10 @@ bool PgnLeser_t::liesPartie(std::vector<Zug>& zuege, PgnTags& tags) {
                     }
                     for (const char* pflicht : {"White", "Black", "Result"}) {
                         if (!tags.count(pflicht)) {
-                            fehler(("'" + std::string(pflicht) + "' missing (in game above current line)").c_str());
+                            char meldung[64];
+                            std::snprintf(meldung, sizeof meldung, "'%s' missing (in game above current line)",
+                                          pflicht);
+                            fehler(meldung);
                             return false;
                         }
                     }

@@ -433,6 +433,24 @@ TEST(BuchBefehl, UnterbefehleUndDateinamen) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "info string error opening the output file /nonexistent/dir/x.opn\n");
     ASSERT_TRUE(sammlung);
+    // Writing that fails after the file opened (a full disk) is reported too.
+    for (const char* zeile : {"book write /dev/full threshold 1000 width 25", "book writemem /dev/full"}) {
+        testing::internal::CaptureStderr();
+        befehl(zeile);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "info string error writing the output file /dev/full\n")
+            << zeile;
+        ASSERT_TRUE(sammlung);
+        EXPECT_DOUBLE_EQ(summeGewichte(*sammlung), gewicht);
+    }
+    // A folder is no game or position file: reported, nothing added.
+    testing::internal::CaptureStderr();
+    befehl("book add " + std::string(TEST_BUILD_DIR));
+    befehl("book addpos " + std::string(TEST_BUILD_DIR) + " value 500");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "info string PGN-Parser: file " TEST_BUILD_DIR " line 1 char 0: Cannot open file: it is a folder\n"
+              "info string book addpos: not a file but a folder: " TEST_BUILD_DIR "\n");
+    ASSERT_TRUE(sammlung);
+    EXPECT_DOUBLE_EQ(summeGewichte(*sammlung), gewicht);
 
     TempDatei_t buch("befehl.opn", "", false);
     befehl("book write " + buch.pfad() + " threshold 1000 width 25");
@@ -445,7 +463,11 @@ TEST(BuchBefehl, UnterbefehleUndDateinamen) {
     TempDatei_t beispiel("befehl_beispiel.opn", "e2e4 99 e7e5 99 g1f3 99 * * d7d5 40 * * d2d4 60 * * -1");
     befehl("book entropy " + beispiel.pfad() + "  ");
     befehl("book entropy /nonexistent.opn");
-    EXPECT_EQ(ausgabe.zeilen, (std::vector<std::string>{"info book entropy 2.44", "info book entropy 0.00"}));
+    // One line: every probability is 1, the sum is 0 (not "-0.00").
+    TempDatei_t einzeilig("befehl_einzeilig.opn", "e2e4 99 * * -1");
+    befehl("book entropy " + einzeilig.pfad());
+    EXPECT_EQ(ausgabe.zeilen, (std::vector<std::string>{"info book entropy 2.44", "info book entropy 0.00",
+                                                        "info book entropy 0.00"}));
 
     TempDatei_t stellungen("befehl_stellungen.txt", "", false);
     befehl("book positions " + beispiel.pfad() + " out " + stellungen.pfad());
