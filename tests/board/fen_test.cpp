@@ -43,6 +43,38 @@ TEST(Fen, StartPositionAndFlags) {
     EXPECT_EQ(s.rochadeNotation, 1);
 }
 
+// Castling read and written back: the Chess960 flag (rights with the king off
+// e1/e8, or rooks off the corners) and the rook's file letter, written when
+// another own rook stands beyond the castling rook.
+TEST(Fen, CastlingFlagsAndWriting) {
+    struct Fall {
+        const char* fen;
+        int chess960;
+        const char* geschrieben;
+    } faelle[] = {
+        {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", 0, "r3k2r/8/8/8/8/8/8/R3K2R w KQkq -"},
+        {"4k3/8/8/8/8/8/8/R4K1R w KQ - 0 1", 1, "4k3/8/8/8/8/8/8/R4K1R w KQ -"},
+        {"r5kr/8/8/8/8/8/8/4K3 b kq - 0 1", 1, "r5kr/8/8/8/8/8/8/4K3 b kq -"},
+        {"4k3/8/8/8/8/8/8/R4K1R w - - 0 1", 0, "4k3/8/8/8/8/8/8/R4K1R w - -"},
+        {"4k3/8/8/8/8/8/8/R1R1K3 w Q - 0 1", 0, "4k3/8/8/8/8/8/8/R1R1K3 w Q -"},
+        {"4k3/8/8/8/8/8/8/R1R1K3 w C - 0 1", 1, "4k3/8/8/8/8/8/8/R1R1K3 w QC -"},
+        {"4k3/8/8/8/8/8/8/R3K1RR w G - 0 1", 1, "4k3/8/8/8/8/8/8/R3K1RR w KG -"},
+        {"r1r1k3/8/8/8/8/8/8/4K3 b c - 0 1", 1, "r1r1k3/8/8/8/8/8/8/4K3 b qc -"},
+        {"1r2k1rr/8/8/8/8/8/8/1R2K1RR w GBgb - 0 1", 1, "1r2k1rr/8/8/8/8/8/8/1R2K1RR w KGQkgq -"},
+    };
+    for (const auto& f : faelle) {
+        Stellung_t s, t;
+        ASSERT_TRUE(liesFen(s, f.fen)) << f.fen;
+        EXPECT_EQ(s.chess960, f.chess960) << f.fen;
+        const std::string geschrieben = fenVon(s);
+        EXPECT_EQ(geschrieben, f.geschrieben) << f.fen;
+        ASSERT_TRUE(liesFen(t, geschrieben.c_str())) << geschrieben;
+        EXPECT_EQ(t.farbe[Weiss].turmKurz, s.farbe[Weiss].turmKurz) << geschrieben;
+        EXPECT_EQ(t.farbe[Weiss].turmLang, s.farbe[Weiss].turmLang) << geschrieben;
+        EXPECT_EQ(t.farbe[Schwarz].turmLang, s.farbe[Schwarz].turmLang) << geschrieben;
+    }
+}
+
 TEST(Fen, AcceptsAndRejects) {
     struct Fall {
         const char* fen;

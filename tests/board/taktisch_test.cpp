@@ -1,11 +1,15 @@
 // The quiescence move generator against the full generator: over whole perft
-// trees its moves are a duplicate-free subset of all moves, every capture
-// onto a piece (queen promotions included) is among them, and in the check modes every
-// quiet move it adds gives check or pushes a pawn.
+// trees its moves are a duplicate-free subset of all moves and every capture
+// onto a piece (queen promotions included) is among them. Its quiet moves give
+// check (from mode 1 on) or push a pawn to the seventh rank (mode 2); every
+// such push is there in mode 2, and from mode 1 on every discovered check and
+// every check onto a square the enemy does not attack.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 
+#include "board/angriffe.h"
 #include "tests/board/brett_hilfe.h"
 
 namespace {
@@ -14,10 +18,36 @@ bool enthaelt(const Zug* a, const Zug* e, Zug z) {
     return std::any_of(a, e, [z](Zug x) { return gleicherZug(x, z); });
 }
 
+// Check given by the move `z`: 0 none, 1 by the moved piece alone, 2
+// discovered (another piece gives check), -1 the move is illegal.
+int schachArt(Stellung_t& s, const Knoteninfo_t& k, Zug z) {
+    Knoteninfo_t neu;
+    Ruecknahme_t r;
+    if (!macheZug(s, k, neu, z, r)) return -1;
+    int art = 0;
+    if (imSchach(s, neu)) {
+        const Farbblock_t& ich = s.farbe[1 - s.amZug];
+        const int ek = s.farbe[s.amZug].koenig();
+        const Bitboard andere = ((laeuferAngriffe(ek, neu.belegt) & (ich.bb[Laeufer] | ich.bb[Dame])) |
+                                 (turmAngriffe(ek, neu.belegt) & (ich.bb[Turm] | ich.bb[Dame]))) &
+                                ~bit(zugNach(z));
+        art = andere ? 2 : 1;
+    }
+    nimmZurueck(r);
+    return art;
+}
+
 void pruefe(Stellung_t& s, const Knoteninfo_t& k) {
     Zug alle[MaxZuege];
     Zug* alleEnde = erzeugeAlleZuege(s, k, alle);
-    const Bitboard gegner = s.farbe[1 - s.amZug].bb[0];
+    const int f = s.amZug;
+    const Bitboard gegner = s.farbe[1 - f].bb[0];
+    const Bitboard siebte = f == Weiss ? 0x000000000000ff00ULL : 0x00ff000000000000ULL;
+    const Bitboard feindlich = k.angriffe[1 - f].angegriffen;
+    auto ruhig = [&](Zug z) { return !((gegner >> zugNach(z)) & 1) && zugArt(z) != ArtEnPassant && !istUmwandlung(z); };
+    auto siebterSchritt = [&](Zug z) {
+        return zugArt(z) == ArtBauer && ((siebte >> zugNach(z)) & 1) && std::abs(zugVon(z) - zugNach(z)) == 8;
+    };
     for (int modus = 0; modus <= 2; ++modus) {
         Zug takt[MaxZuege];
         Zug* ende = erzeugeTaktischeZuege(s, k, gegner, modus, takt);
@@ -26,12 +56,32 @@ void pruefe(Stellung_t& s, const Knoteninfo_t& k) {
             ASSERT_FALSE(enthaelt(p + 1, ende, *p)) << "duplicate " << *p;
         }
         if (imSchach(s, k)) continue;
+        // Quiet moves: checks from mode 1 on, pushes to the seventh rank in mode 2.
+        for (Zug* p = takt; p != ende; ++p) {
+            if (!ruhig(*p)) continue;
+            const int schach = schachArt(s, k, *p);
+            const bool erlaubt = schach < 0 || (modus >= 1 && schach > 0) || (modus == 2 && siebterSchritt(*p));
+            ASSERT_TRUE(erlaubt) << "mode " << modus << " quiet move " << *p;
+        }
         for (Zug* p = alle; p != alleEnde; ++p) {
             // En passant only comes when the caller names its square.
             const bool schlag = (gegner >> zugNach(*p)) & 1;
             const bool unter = istUmwandlung(*p) && zugArt(*p) != ArtUmwDame;
             if (schlag && !unter) {
                 ASSERT_TRUE(enthaelt(takt, ende, *p)) << "missing capture " << *p;
+            }
+            if (modus == 0 || !ruhig(*p) || zugArt(*p) == ArtRochade) continue;
+            if (modus == 2 && siebterSchritt(*p)) {
+                ASSERT_TRUE(enthaelt(takt, ende, *p)) << "missing push to the seventh " << *p;
+            }
+            // A check onto a square the enemy does not attack is always safe;
+            // a piece that uncovers a check may go anywhere.
+            const int schach = schachArt(s, k, *p);
+            if (schach <= 0) continue;
+            const bool sicher = zugArt(*p) != ArtKoenig && !((feindlich >> zugNach(*p)) & 1);
+            const bool abzug = schach == 2;
+            if (sicher || abzug) {
+                ASSERT_TRUE(enthaelt(takt, ende, *p)) << "mode " << modus << " missing check " << *p;
             }
         }
     }

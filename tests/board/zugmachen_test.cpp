@@ -161,14 +161,21 @@ TEST(Partie, RepetitionFiftyMovesAndFullHistory) {
     // Rook a1-a2, king e8-d8, rook back, king back: the start position again.
     const Zug kreis[4] = {kodiere(56, 48, ArtTurm), kodiere(4, 3, ArtKoenig), kodiere(48, 56, ArtTurm),
                           kodiere(3, 4, ArtKoenig)};
+    // The start position seen once more is "repeated once" (2), twice more three-fold.
+    const int erwartet[2] = {Wiederholt, DreifachWiederholt};
     int i = 0;
-    for (int runde = 0; runde < 2; ++runde)
+    EXPECT_EQ(remisArt(p, k[i].schluessel, true), KeinRemis);
+    for (int runde = 0; runde < 2; ++runde) {
         for (Zug z : kreis) {
             ASSERT_TRUE(partieZug(p, z, k[i], k[1 - i]));
             i = 1 - i;
+            if (z != kreis[3]) {
+                EXPECT_EQ(remisArt(p, k[i].schluessel, true), runde == 0 ? KeinRemis : Wiederholt);
+            }
         }
-    EXPECT_EQ(k[i].schluessel, start);
-    EXPECT_EQ(remisArt(p, k[i].schluessel, true), DreifachWiederholt);
+        EXPECT_EQ(k[i].schluessel, start);
+        EXPECT_EQ(remisArt(p, k[i].schluessel, true), erwartet[runde]);
+    }
 
     // 150 reversible moves: the history stays at 101 keys ending in the current one.
     for (int n = 0; n < 150; ++n) {
@@ -180,6 +187,50 @@ TEST(Partie, RepetitionFiftyMovesAndFullHistory) {
     EXPECT_EQ(p.historienLaenge, MaxHistorie);
     EXPECT_EQ(remisArt(p, k[i].schluessel, true), FuenfzigZuege);
     EXPECT_NE(remisArt(p, k[i].schluessel, false), FuenfzigZuege);
+}
+
+// The attack record's threat and double-attack sets of white, by hand:
+// pawns threaten pieces, knights rooks and queens (and bishops of a pair),
+// bishops the same unless their side has the pair too (then only rooks and
+// queens), rooks every square they reach, queens and the king nothing. Double
+// attacks count a slider behind another of its kind (an x-ray) twice.
+TEST(Angriffe, DrohungenUndDoppelteAngriffe) {
+    struct Fall {
+        const char* fen;
+        const char* drohungen;
+        const char* doppelt;
+    } faelle[] = {
+        {"4k3/8/8/1r1b4/8/2N5/3P4/4K3 w - - 0 1", "b5", "d1 e2"},                // one enemy bishop
+        {"4k3/8/8/1r1b4/8/2N5/3P4/4K1b1 w - - 0 1", "b5 d5", "d1 e2"},           // the enemy pair
+        {"4k2b/8/7r/1b6/8/8/8/2B1KB2 w - - 0 1", "h6", "d2 e2"},                 // pair against pair
+        {"4k2b/8/7r/1b6/8/8/8/4KB2 w - - 0 1", "b5", "e2"},                      // one bishop against the pair
+        {"4k3/8/8/8/2n1p3/3P1P2/8/4K3 w - - 0 1", "c4", "e4"},                   // pawns: a piece, a double attack
+        {"4k3/8/8/8/3r4/8/8/3QK3 w - - 0 1", "", "d2 e2"},                       // the queen threatens nothing
+        {"4k3/8/8/8/8/8/R7/R3K3 w - - 0 1",
+         "a1 a2 a3 a4 a5 a6 a7 a8 b1 c1 d1 e1 b2 c2 d2 e2 f2 g2 h2", "a3 a4 a5 a6 a7 a8 d1 d2 e2 f2"},  // battery
+    };
+    auto menge = [](const char* text) {
+        Bitboard b = 0;
+        for (const char* p = text; *p; ++p)
+            if (*p >= 'a' && *p <= 'h') {
+                b |= bit((8 - (p[1] - '0')) * 8 + (p[0] - 'a'));
+                ++p;
+            }
+        return b;
+    };
+    for (const auto& f : faelle) {
+        Partie_t p;
+        Knoteninfo_t k;
+        ASSERT_TRUE(setzePartie(p, k, f.fen)) << f.fen;
+        EXPECT_EQ(k.angriffe[Weiss].drohungen, menge(f.drohungen)) << f.fen;
+        EXPECT_EQ(k.angriffe[Weiss].doppelt, menge(f.doppelt)) << f.fen;
+        // The colour flip gives black the same sets, mirrored.
+        const Stellung_t g = farbTausch(p.stellung);
+        Knoteninfo_t kg;
+        berechneKnoteninfo(g, kg);
+        EXPECT_EQ(kg.angriffe[Schwarz].drohungen, bits::spiegele(menge(f.drohungen))) << f.fen;
+        EXPECT_EQ(kg.angriffe[Schwarz].doppelt, bits::spiegele(menge(f.doppelt))) << f.fen;
+    }
 }
 
 TEST(Zugmachen, LegalMoveCountAgreesWithMakingEveryMove) {
