@@ -2,7 +2,9 @@
 // middlegames from master games, positions built to wake single terms
 // (outposts, x-rays, pins, shelter cases, races, drawish scaling ...) and every
 // endgame recognizer, each with its colour flip and mostly with both sides to
-// move. The colour-symmetry tests cannot see a value fault both colours share;
+// move, and 69 positions picked from games and random endgames so that every
+// table entry (mobility, squares, shelter, danger curve, recognizer tables)
+// that 72,000 such positions reach is used at least once. The colour-symmetry tests cannot see a value fault both colours share;
 // this table can: a changed table entry, a middlegame/endgame swap, a dropped
 // condition or a flipped sign moves some term of some line.
 //
