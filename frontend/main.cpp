@@ -21,6 +21,8 @@
 #include "frontend/uci_interface.h"
 #include "search/suche.h"
 #include "search/suche_zufall.h"
+#include "tools/csvn.h"
+#include "tools/testpos.h"
 
 namespace {
 
@@ -32,10 +34,9 @@ struct Sondermodus_t {
     const char* name;
     int argumente;        // exactly this many arguments after the mode word
     const char* praefix;  // required start of the first argument, or nullptr
-    Moduslauf lauf;       // nullptr: the subsystem is not in this build yet
+    Moduslauf lauf;
 };
 
-// The bitbase generator and dump and the test tools plug in here.
 const Sondermodus_t Sondermodi[] = {
     {"bench", 0, nullptr, fuehreAusBench},
     {"bench", 1, nullptr, fuehreAusBench},
@@ -44,9 +45,9 @@ const Sondermodus_t Sondermodi[] = {
     {"--CreateBitbase", 2, "Threads=", fuehreAusCreateBitbase},
     {"--CreateBitbaseParallel", 1, nullptr, fuehreAusCreateBitbaseParallel},
     {"--ExplainBitbase", 1, nullptr, fuehreAusExplainBitbase},
-    {"--Testpos", 1, nullptr, nullptr},
-    {"--Testpos", 3, nullptr, nullptr},
-    {"--CSVN", 2, nullptr, nullptr},
+    {"--Testpos", 1, nullptr, fuehreAusTestpos},
+    {"--Testpos", 3, nullptr, fuehreAusTestpos},
+    {"--CSVN", 2, nullptr, fuehreAusCSVN},
 };
 
 constexpr int MaxZeile = 39999;  // characters of one input line
@@ -99,10 +100,6 @@ int main(int argc, char** argv) {
             continue;
         if (m.praefix && std::strncmp(argv[2], m.praefix, std::strlen(m.praefix)) != 0)
             continue;
-        if (!m.lauf) {
-            std::fprintf(stderr, "info string %s is not available in this build\n", m.name);
-            return 0;
-        }
         return m.lauf(argc, argv);
     }
 

@@ -96,6 +96,10 @@ public:
     // up a stack by hand.
     int sucheKnoten(int alpha, int beta, SuchStapel_t* st, int tiefe, int pvAbstand);
     int ruhesuche(int alpha, int beta, SuchStapel_t* st, int qTiefe);
+    // The quiescence score of a game record's position over the full window,
+    // computed on the caller's thread (the test-position tool); only while
+    // this searcher runs no search.
+    int ruhewert(const Partie_t& partie);
     Zug naechsterZug(SuchStapel_t* st);
 
 private:

@@ -282,3 +282,15 @@ int Suche_t::ruhesuche(int alpha, int beta, SuchStapel_t* st, int qTiefe) {
     }
     return bester;
 }
+
+int Suche_t::ruhewert(const Partie_t& partie) {
+    // The root record as `denke` sets it up: the position's node info in the
+    // record before the root's, no move leading to it.
+    spiel_ = partie;
+    berechneKnoteninfo(spiel_.stellung, stapel_[1].knoten);
+    stapel_[1].ply = -1;
+    stapel_[0].aktuellerZug = stapel_[1].aktuellerZug = 0;
+    stapel_[1].rueck.opferTyp = 0;
+    stop_.store(false, std::memory_order_relaxed);
+    return ruhesuche(-Matt, Matt, &stapel_[2], -1);
+}

@@ -1,0 +1,163 @@
+#include "tools/csvn.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <string>
+
+#include "board/notation.h"
+#include "board/partie.h"
+#include "frontend/ausgabe.h"
+#include "frontend/grenzen.h"
+#include "frontend/optionen.h"
+#include "search/suche.h"
+#include "tools/auftragspool.h"
+
+namespace {
+
+constexpr int CsvnHash = 4;  // MB per worker searcher
+
+struct CsvnAuftrag_t {
+    std::uint32_t zeile = 0;                // input line number, from 1
+    char stellung[CsvnStellungMax + 1] = {};
+    char ergebnis[16] = {};
+};
+
+struct Fertig_t {
+    std::string stellung;
+    std::string ergebnis;
+};
+
+// The results not yet written and the output file; shared by the workers
+// under `mutex`.
+struct CsvnAusgabe_t {
+    std::mutex mutex;
+    std::FILE* datei = nullptr;
+    std::map<std::uint32_t, Fertig_t> wartend;  // by line number
+
+    void schreibe(std::map<std::uint32_t, Fertig_t>::iterator bis) {
+        for (auto it = wartend.begin(); it != bis; ++it)
+            std::fprintf(datei, "%s bm %s\n", it->second.stellung.c_str(), it->second.ergebnis.c_str());
+        wartend.erase(wartend.begin(), bis);
+    }
+
+    void fuegeHinzu(const CsvnAuftrag_t& a) {
+        std::lock_guard<std::mutex> l(mutex);
+        wartend[a.zeile] = Fertig_t{a.stellung, a.ergebnis};
+        if (int(wartend.size()) > CsvnFenster)
+            schreibe(std::next(wartend.begin(), CsvnTeilSchreiben));
+    }
+};
+
+// One line: the best move of a search on the legal root moves, or
+// "(not found)". A line that is not a legal FEN is not searched.
+void sucheZeile(CsvnAuftrag_t& a, const CsvnSuche_t& e) {
+    std::snprintf(a.ergebnis, sizeof a.ergebnis, "(not found)");
+    Partie_t partie;
+    Knoteninfo_t k;
+    if (!setzePartie(partie, k, a.stellung))
+        return;
+    Zug wurzel[MaxZuege];
+    const int anzahl = int(wurzelzugListe(partie.stellung, k, nullptr, 0, wurzel, MaxZuege) - wurzel);
+    if (anzahl == 0)
+        return;
+
+    Suche_t sucher;
+    Optionen_t optionen(UciOptionen);
+    optionen.setzeZahl(OptHash, CsvnHash);
+    optionen.setzeCheck(OptOwnBook, false);
+    TestAusgabe_t ausgabe;
+    Suchparameter_t parameter;
+    if (e.knoten > 0) {
+        parameter.knoten = e.knoten;
+        parameter.knotenModus = true;
+    } else {
+        parameter.movetime = e.movetime;
+    }
+    Suchgrenzen_t grenzen;
+    grenzen.setze(parameter);
+    sucher.starte(partie, optionen, SucheFlagSynchron, grenzen, ausgabe, wurzel, anzahl);
+
+    for (int i = 0; i < anzahl; ++i)
+        if (gleicherZug(wurzel[i], ausgabe.bester)) {
+            char text[8];
+            schreibeZug(partie.stellung, wurzel[i], text);
+            std::snprintf(a.ergebnis, sizeof a.ergebnis, "%s", text);
+            return;
+        }
+}
+
+// The next input line without trailing white space, at most CsvnZeileMax
+// characters; the rest of a longer line is dropped, so it stays one line.
+bool liesZeile(std::FILE* f, char* puffer) {
+    if (!std::fgets(puffer, CsvnZeileMax + 1, f))
+        return false;
+    std::size_t n = std::strlen(puffer);
+    if (n > 0 && puffer[n - 1] != '\n') {
+        int c;
+        while ((c = std::fgetc(f)) != EOF && c != '\n') {
+        }
+    }
+    while (n > 0 && std::isspace(static_cast<unsigned char>(puffer[n - 1])))
+        --n;
+    puffer[n] = 0;
+    return true;
+}
+
+}  // namespace
+
+int csvnLauf(const char* eingabe, const char* ausgabeName, const CsvnSuche_t& suche) {
+    std::FILE* ein = std::fopen(eingabe, "r");
+    if (!ein) {
+        std::fprintf(stderr, "CSVN: cannot open input file %s\n", eingabe);
+        return 1;
+    }
+    CsvnAusgabe_t ausgabe;
+    ausgabe.datei = std::fopen(ausgabeName, "w");
+    if (!ausgabe.datei) {
+        std::fclose(ein);
+        std::fprintf(stderr, "CSVN: cannot open output file %s\n", ausgabeName);
+        return 1;
+    }
+    {
+        Auftragspool_t<CsvnAuftrag_t> pool(CsvnArbeiter, CsvnArbeiter, [&](CsvnAuftrag_t& a) {
+            sucheZeile(a, suche);
+            ausgabe.fuegeHinzu(a);
+        });
+        char zeile[CsvnZeileMax + 1];
+        for (std::uint32_t nummer = 1;; ++nummer) {
+            CsvnAuftrag_t& a = pool.nimmFrei();
+            if (!liesZeile(ein, zeile)) {
+                // Taken before the end was seen: back to the free list, or
+                // the wait for all records below would never end.
+                pool.gibFrei(a);
+                break;
+            }
+            a.zeile = nummer;
+            std::snprintf(a.stellung, sizeof a.stellung, "%s", zeile);
+            pool.reiche(a);
+        }
+        // The pool's destructor waits for every job and ends the workers.
+    }
+    const bool lesefehler = std::ferror(ein) != 0;
+    std::fclose(ein);
+    ausgabe.schreibe(ausgabe.wartend.end());
+    const bool schreibfehler = std::ferror(ausgabe.datei) != 0;
+    if (std::fclose(ausgabe.datei) != 0 || schreibfehler) {
+        std::fprintf(stderr, "CSVN: error writing %s\n", ausgabeName);
+        return 1;
+    }
+    if (lesefehler) {
+        std::fprintf(stderr, "CSVN: error reading %s\n", eingabe);
+        return 1;
+    }
+    return 0;
+}
+
+int fuehreAusCSVN(int argc, char** argv) {
+    if (argc != 4)
+        return 1;
+    return csvnLauf(argv[2], argv[3]);
+}
