@@ -91,15 +91,16 @@ void sucheZeile(CsvnAuftrag_t& a, const CsvnSuche_t& e) {
 
 // The next input line without trailing white space, at most CsvnZeileMax
 // characters; the rest of a longer line is dropped, so it stays one line.
+// False at the end of the input.
 bool liesZeile(std::FILE* f, char* puffer) {
-    if (!std::fgets(puffer, CsvnZeileMax + 1, f))
+    int n = 0, c;
+    while ((c = std::fgetc(f)) != EOF && c != '\n')
+        if (n < CsvnZeileMax)
+            puffer[n++] = char(c);
+    if (c == EOF && n == 0)
         return false;
-    std::size_t n = std::strlen(puffer);
-    if (n > 0 && puffer[n - 1] != '\n') {
-        int c;
-        while ((c = std::fgetc(f)) != EOF && c != '\n') {
-        }
-    }
+    puffer[n] = 0;
+    n = int(std::strlen(puffer));
     while (n > 0 && std::isspace(static_cast<unsigned char>(puffer[n - 1])))
         --n;
     puffer[n] = 0;

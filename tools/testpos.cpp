@@ -344,7 +344,8 @@ bool testposLauf(const char* konfigDatei, const TestposEinstellung_t& e, Testpos
     st.partien = nummer;
     st.gesucht = gesucht.load(std::memory_order_relaxed);
     st.geschrieben = schreiber.geschrieben();
-    return true;
+    // A bad game ends the run early; the reader has said where.
+    return leser.ok();
 }
 
 // ---- the merge -----------------------------------------------------------------

@@ -85,7 +85,8 @@ struct TestposStatistik_t {
 };
 
 // The generator run on a configuration file. False when the configuration
-// or the PGN file cannot be read (reported on the error stream).
+// or the PGN file cannot be read, or a bad game ends the run early (reported
+// on the error stream; what was written before stays).
 [[nodiscard]] bool testposLauf(const char* konfigDatei, const TestposEinstellung_t& e = {},
                                TestposStatistik_t* statistik = nullptr);
 

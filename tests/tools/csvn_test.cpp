@@ -65,10 +65,15 @@ TEST(Csvn, ZeilenInEingabeReihenfolge) {
     std::string eingabe;
     for (const Fall_t& f : faelle)
         eingabe += f.zeile + "\n";
+    // A NUL byte ends the text of its line, not the line.
+    eingabe += std::string(MattInEins) + std::string(1, '\0') + "Rest\n" + Start;
     k.schreibe("ein.txt", eingabe);
     ASSERT_EQ(csvnLauf(k.pfad("ein.txt").c_str(), k.pfad("aus.txt").c_str(), KleineSuche), 0);
-    const std::vector<std::string> zeilen = zeilenVon(k.lies("aus.txt"));
-    ASSERT_EQ(zeilen.size(), std::size(faelle));
+    std::vector<std::string> zeilen = zeilenVon(k.lies("aus.txt"));
+    ASSERT_EQ(zeilen.size(), std::size(faelle) + 2);
+    EXPECT_EQ(zeilen[std::size(faelle)], std::string(MattInEins) + " bm a1a8");
+    EXPECT_EQ(zeilen[std::size(faelle) + 1].rfind(std::string(Start) + " bm ", 0), 0u);
+    zeilen.resize(std::size(faelle));
     for (std::size_t i = 0; i < zeilen.size(); ++i) {
         const Fall_t& f = faelle[i];
         const std::string praefix = f.text + " bm ";

@@ -403,6 +403,27 @@ TEST(Testpos, BekannteStellungenUndFortsetzung) {
     EXPECT_EQ(zeilenVon(k.lies("konf"))[1], "6");
 }
 
+TEST(Testpos, FehlerhaftePartieBeendetLauf) {
+    // The reader stops at the first bad game and says where; the positions
+    // of the games before it are kept, and the run reports the failure.
+    Kratzer_t k("fehlerhaft");
+    const std::vector<std::string> partien = schneidePartien(k, "masters-classic-champions-400.pgn", "1-0", 40, 1);
+    std::ifstream ein(std::string(DATA_DIR) + "/games/gelfand-gareev-2019-illegal-move.pgn");
+    std::stringstream schlecht;
+    schlecht << ein.rdbuf();
+    k.schreibe("partien.pgn", verbinde({partien[0], schlecht.str(), partien[0]}));
+    const std::string konfDatei = k.schreibe("konf", konfiguration(k, -1, "1"));
+    zufall().saeen(8);
+    TestposStatistik_t st;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(testposLauf(konfDatei.c_str(), kleinerLauf(std::tmpfile()), &st));
+    const std::string fehler = testing::internal::GetCapturedStderr();
+    EXPECT_NE(fehler.find("info string PGN-Parser: file " + k.pfad("partien.pgn")), std::string::npos) << fehler;
+    EXPECT_EQ(st.partien, 1);
+    EXPECT_GT(st.geschrieben, 0);
+    EXPECT_EQ(long(zeilenVon(k.lies("ergebnisse.txt")).size()), st.geschrieben);
+}
+
 TEST(Testpos, Zusammenfuehrung) {
     // Byte for byte, with damaged lines in both files skipped.
     Kratzer_t k("merge");
