@@ -19,6 +19,12 @@ namespace {
 
 constexpr std::int64_t KleineSuche = 10000;  // own time in node-count mode: about 2000 nodes
 
+// The "Partie" lines of a run that does not look at them.
+struct Protokoll_t {
+    std::FILE* datei = testDatei();
+    ~Protokoll_t() { std::fclose(datei); }
+};
+
 TestposEinstellung_t kleinerLauf(std::FILE* protokoll) {
     TestposEinstellung_t e;
     e.suchZeit = KleineSuche;
@@ -207,7 +213,7 @@ TEST(Testpos, LaufMitVierZeilen) {
     ASSERT_EQ(partien.size(), 3u);
     k.schreibe("partien.pgn", verbinde(partien));
     const std::string konfDatei = k.schreibe("konf", konfiguration(k, -1, nullptr));
-    std::FILE* protokoll = std::tmpfile();
+    std::FILE* protokoll = testDatei();
     zufall().saeen(4711);
     TestposStatistik_t st;
     testing::internal::CaptureStderr();
@@ -259,7 +265,7 @@ TEST(Testpos, WiederholteStellungEinmalGesuchtUndGezaehlt) {
     const std::string remis = mitErgebnis(partien[0], "1-0", "1/2-1/2");
     k.schreibe("partien.pgn", verbinde({partien[0], remis, partien[0], remis, partien[0], remis}));
     const std::string konfDatei = k.schreibe("konf", konfiguration(k, -1, "2"));
-    std::FILE* protokoll = std::tmpfile();
+    std::FILE* protokoll = testDatei();
     zufall().saeen(99);
     TestposStatistik_t st;
     testing::internal::CaptureStderr();
@@ -311,7 +317,7 @@ TEST(Testpos, RuhewertGrenzen) {
     const std::string konfDatei = k.schreibe("konf", konfiguration(k, -1, "2"));
     const int werte[] = {200000, -200000, 250000 - 3, -250000 + 2, -199999, 200001, 1234};
     std::map<std::uint64_t, int> vergeben;
-    TestposEinstellung_t e = kleinerLauf(std::tmpfile());
+    TestposEinstellung_t e = kleinerLauf(testDatei());
     e.ruhewert = [&](const Partie_t& p) {
         const int w = werte[vergeben.size() % std::size(werte)];
         vergeben[p.historie[p.historienLaenge - 1]] = w;
@@ -350,7 +356,7 @@ TEST(Testpos, BekannteStellungenUndFortsetzung) {
     zufall().saeen(31337);
     TestposStatistik_t erster;
     testing::internal::CaptureStderr();
-    ASSERT_TRUE(testposLauf(konfDatei.c_str(), kleinerLauf(std::tmpfile()), &erster));
+    ASSERT_TRUE(testposLauf(konfDatei.c_str(), kleinerLauf(Protokoll_t().datei), &erster));
     testing::internal::GetCapturedStderr();
     const std::string ergebnisse = k.lies("ergebnisse.txt");
     const std::string konfigNachErstem = k.lies("konf");
@@ -365,7 +371,7 @@ TEST(Testpos, BekannteStellungenUndFortsetzung) {
     zufall().saeen(31337);
     TestposStatistik_t zweiter;
     testing::internal::CaptureStderr();
-    ASSERT_TRUE(testposLauf(konfDatei.c_str(), kleinerLauf(std::tmpfile()), &zweiter));
+    ASSERT_TRUE(testposLauf(konfDatei.c_str(), kleinerLauf(Protokoll_t().datei), &zweiter));
     const std::string fehler = testing::internal::GetCapturedStderr();
     const long n = long(zeilenVon(ergebnisse).size());
     EXPECT_EQ(fehler, "testpos: " + k.pfad("ergebnisse.txt") + " line 1: no FEN from character 20, line skipped\n" +
@@ -384,7 +390,7 @@ TEST(Testpos, BekannteStellungenUndFortsetzung) {
     k.schreibe("partien.pgn", verbinde(partien));
     const long g = std::atol(zeilenVon(konfigNachErstem)[1].c_str());
     ASSERT_TRUE(g >= 1 && g <= 3) << konfigNachErstem;
-    std::FILE* protokoll = std::tmpfile();
+    std::FILE* protokoll = testDatei();
     TestposStatistik_t dritter;
     testing::internal::CaptureStderr();
     ASSERT_TRUE(testposLauf(konfDatei.c_str(), kleinerLauf(protokoll), &dritter));
@@ -416,7 +422,7 @@ TEST(Testpos, FehlerhaftePartieBeendetLauf) {
     zufall().saeen(8);
     TestposStatistik_t st;
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(testposLauf(konfDatei.c_str(), kleinerLauf(std::tmpfile()), &st));
+    EXPECT_FALSE(testposLauf(konfDatei.c_str(), kleinerLauf(Protokoll_t().datei), &st));
     const std::string fehler = testing::internal::GetCapturedStderr();
     EXPECT_NE(fehler.find("info string PGN-Parser: file " + k.pfad("partien.pgn")), std::string::npos) << fehler;
     EXPECT_EQ(st.partien, 1);

@@ -1,9 +1,6 @@
 #pragma once
-// Shared helpers of the test-tool tests: a scratch folder under the tests'
-// build folder, games cut from the repository's sample collections, and
-// lines of a text.
-#include <unistd.h>
-
+// Shared helpers of the test-tool tests: a scratch folder, games cut from
+// the repository's sample collections, and lines of a text.
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -11,15 +8,13 @@
 #include <vector>
 
 #include "book/pgn_leser.h"
+#include "tests/testordner.h"
 
-// A folder of scratch files, removed with everything in it.
+// A folder of scratch files in the test program's scratch folder, removed
+// with everything in it.
 class Kratzer_t {
 public:
-    explicit Kratzer_t(const std::string& name)
-        : ordner_(std::string(TEST_BUILD_DIR) + "/kratzer_" + name + "_" + std::to_string(getpid())) {
-        std::filesystem::remove_all(ordner_);
-        std::filesystem::create_directories(ordner_);
-    }
+    explicit Kratzer_t(const std::string& name) : ordner_(neuerTestOrdner(name.c_str())) {}
     ~Kratzer_t() {
         std::error_code fehler;
         std::filesystem::remove_all(ordner_, fehler);
