@@ -64,11 +64,13 @@ clean:
 # data/games (unpacked into build/games), then a book of the moves seen with a
 # weight of at least BOOK_THRESHOLD / 1000 games, weighted within
 # BOOK_WIDTH rating points of the best. Same games, same file, byte for byte.
+# The two values are the defaults of "book write", chosen by measuring
+# candidate books with scripts/book-candidates.py (figures in the README).
 BOOK_ARCHIVES  := $(sort $(wildcard data/games/*.pgn.xz))
 BOOK_GAMES     ?= $(patsubst data/games/%.xz,$(BUILD)/games/%,$(BOOK_ARCHIVES))
 BOOK_FILE      ?= Brindlex.opn
-BOOK_THRESHOLD ?= 10000
-BOOK_WIDTH     ?= 100
+BOOK_THRESHOLD ?= 300000
+BOOK_WIDTH     ?= 50
 
 $(BUILD)/games/%.pgn: data/games/%.pgn.xz
 	@mkdir -p $(BUILD)/games

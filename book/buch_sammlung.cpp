@@ -23,6 +23,12 @@ namespace {
 constexpr int MinPartieLaenge = 33;   // plies; shorter games say little about the opening
 constexpr int MaxPartieZuege = 54;    // plies of a game that enter the statistics
 constexpr std::size_t MaxDateiname = 1023;
+// "book write" without options writes the shipped book from the shipped
+// collections (the Makefile's BOOK_THRESHOLD and BOOK_WIDTH): moves of at
+// least 300 games, weighted within 50 rating points of the best. Measured
+// by scripts/book-candidates.py; the README has the figures.
+constexpr int VorgabeSchwelle = 300000;  // thousandths of a game
+constexpr int VorgabeBreite = 50;        // rating points
 
 std::uint64_t rotiereLinks(std::uint64_t x, unsigned e) {
     e &= 63;
@@ -703,8 +709,8 @@ void buchBefehl(const char* zeile, std::unique_ptr<BuchSammlung_t>& sammlung, Au
         if (!sammlung || !dateiArgument(rest, {" threshold ", " width "}, datei))
             return;
         if (befehl != "write960") {
-            const int schwelle = int(zahlNach<long long>(rest, " threshold ", 3000));
-            const int breite = int(zahlNach<long long>(rest, " width ", 25));
+            const int schwelle = int(zahlNach<long long>(rest, " threshold ", VorgabeSchwelle));
+            const int breite = int(zahlNach<long long>(rest, " width ", VorgabeBreite));
             // Hours of "add" must not vanish because the book file could
             // not be written: the collection stays for another try.
             if (!sammlung->schreibeBuch(datei.c_str(), schwelle, breite))

@@ -3,6 +3,7 @@
 // and the move choice during play.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -415,10 +416,10 @@ TEST(GeliefertesBuch, LaedtUndHaeltNurLegaleZuege) {
     text << ein.rdbuf();
     int zuege = 0, illegal = 0;
     pruefeBuchdatei(text.str(), zuege, illegal);
-    EXPECT_GT(zuege, 1000);
+    EXPECT_GT(zuege, 100);
     EXPECT_EQ(illegal, 0);
     Buch_t buch;
-    EXPECT_GT(buch.entropie(datei.c_str()), 1.0);
+    EXPECT_GT(buch.entropie(datei.c_str()), 8.0);
     // The choice is random: over many probes some root move has a book
     // reply, and every ponder move handed out is legal after its move.
     int mitPonder = 0;
@@ -436,6 +437,64 @@ TEST(GeliefertesBuch, LaedtUndHaeltNurLegaleZuege) {
         EXPECT_TRUE(istLegal(s, kind, ponder));
     }
     EXPECT_GT(mitPonder, 0);
+}
+
+// Shares of the plays, by weight, of the book moves of the position after
+// `zuege`, read from the table (no random choice).
+std::map<std::string, double> anteile(const Buch_t& buch, const std::vector<const char*>& zuege) {
+    const Stellung_t s = nach(zuege);
+    const std::uint64_t schluessel = normalSchluessel(s);
+    std::map<std::string, double> anteil;
+    double summe = 0;
+    for (const Bucheintrag_t& e : buch.tabelle()) {
+        if (e.schluessel != schluessel)
+            continue;
+        anteil[text(s, s.amZug == Weiss ? e.zug : e.zug ^ NormalXor)] += e.gewicht;
+        summe += e.gewicht;
+    }
+    for (auto& [zug, a] : anteil)
+        a /= summe;
+    return anteil;
+}
+
+// The shipped book plays main lines: White opens with 1.e4, 1.d4, 1.c4 or
+// 1.Nf3 in at least 80 % of its games, none of them in more than half, and
+// Black answers 1.e4 and 1.d4 with replies masters play: a reply seen in
+// fewer than 1 % of the master games of data/games gets at most 10 % of the
+// plays. The replies at 1 % or more, counted once from those games
+// (scripts/book-candidates.py prints the shares): after 1.e4 e5 38 %,
+// c5 37 %, e6 11 %, c6 7.6 %, d6 2.0 %, Nf6 1.3 %, g6 1.2 %; after 1.d4
+// Nf6 65 %, d5 28 %, e6 3.1 %, f5 1.5 %, d6 1.2 %.
+TEST(GeliefertesBuch, SpieltHauptlinien) {
+    Buch_t buch;
+    buch.setzeDateiname((std::string(DATA_DIR) + "/../Brindlex.opn").c_str());
+    ASSERT_TRUE(buch.lade());
+
+    const std::map<std::string, double> wurzel = anteile(buch, {});
+    ASSERT_FALSE(wurzel.empty());
+    double haupt = 0;
+    for (const auto& [zug, a] : wurzel) {
+        EXPECT_LE(a, 0.5) << zug;
+        if (zug == "e2e4" || zug == "d2d4" || zug == "c2c4" || zug == "g1f3")
+            haupt += a;
+    }
+    EXPECT_GE(haupt, 0.8);
+
+    const struct {
+        const char* zug;
+        std::vector<std::string> ueblich;  // replies of 1 % of the master games or more
+    } antworten[] = {
+        {"e2e4", {"e7e5", "c7c5", "e7e6", "c7c6", "d7d6", "g8f6", "g7g6"}},
+        {"d2d4", {"g8f6", "d7d5", "e7e6", "f7f5", "d7d6"}},
+    };
+    for (const auto& a : antworten) {
+        const std::map<std::string, double> nachZug = anteile(buch, {a.zug});
+        EXPECT_FALSE(nachZug.empty()) << a.zug;
+        for (const auto& [zug, anteil] : nachZug)
+            if (std::find(a.ueblich.begin(), a.ueblich.end(), zug) == a.ueblich.end()) {
+                EXPECT_LE(anteil, 0.1) << a.zug << " " << zug;
+            }
+    }
 }
 
 }  // namespace
