@@ -103,6 +103,10 @@ public:
     Zug naechsterZug(SuchStapel_t* st);
 
 private:
+    // Tests reach the stack, the position and the histories through this to
+    // call the node search, the quiescence search and the picker directly.
+    friend struct SucheTestZugang_t;
+
     int wurzelSuche(int tiefe, int vorherigerWert);
     int bewerteKnoten(const Knoteninfo_t& k);
     int extrahierePv(Zug erster, Zug* pv);

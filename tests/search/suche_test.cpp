@@ -89,8 +89,9 @@ TEST_P(MattTest, ReportsMateInNWithAMatingPv) {
         Knoteninfo_t k;
         ASSERT_TRUE(setzePartie(p, k, fall.fen));
         EXPECT_TRUE(mattIn(p.stellung, k, fall.zuege)) << "oracle: no mate in " << fall.zuege;
-        if (fall.zuege > 1)
+        if (fall.zuege > 1) {
             EXPECT_FALSE(mattIn(p.stellung, k, fall.zuege - 1)) << "oracle: a shorter mate exists";
+        }
     }
     SuchUmgebung_t u;
     u.befehl(std::string("position fen ") + fall.fen);
@@ -209,9 +210,11 @@ TEST(RemisTest, InsufficientMaterialScoresZero) {
     SuchUmgebung_t u;
     u.befehl("position fen 8/8/4k3/8/8/3NK3/8/8 w - - 0 1");
     const Suchlauf_t lauf = u.sucheTiefe(6, SucheFlagDebug);
-    for (const std::string& z : lauf.mit("info depth"))
-        if (z.find(" score ") != std::string::npos)
+    for (const std::string& z : lauf.mit("info depth")) {
+        if (z.find(" score ") != std::string::npos) {
             EXPECT_NE(z.find("score cp 0 "), std::string::npos) << z;
+        }
+    }
 }
 
 TEST(RemisTest, PerpetualCheckScoresZero) {
@@ -247,31 +250,98 @@ TEST(MultiPvTest, ThreeLinesFromIterationFourOn) {
         EXPECT_LE(zahlIn(z, "multipv"), 3);
 }
 
-TEST(ZeitlogTest, SearchAppendsLinesAndExpandsPid) {
-    SuchUmgebung_t u;
-    const std::string vorlage = neuerTestOrdner("zeitlog");
-    const std::string name = vorlage + "/log_%p.txt";
-    u.befehl("setoption name TimeLogfile value " + name);
-    u.befehl("position fen r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10");
-    u.sucheTiefe(9);
-    const std::string erwartet = vorlage + "/log_" + std::to_string(getpid()) + ".txt";
-    EXPECT_EQ(std::string(u.uci().optionen().text(OptTimeLogfile)), erwartet);
-    std::ifstream ein(erwartet);
-    ASSERT_TRUE(ein.good());
-    std::string zeile;
-    int zeilen = 0;
-    while (std::getline(ein, zeile)) {
-        ++zeilen;
-        std::istringstream felder(zeile);
-        double x;
-        int anzahl = 0;
-        while (felder >> x)
-            ++anzahl;
-        EXPECT_EQ(anzahl, 18) << zeile;
+// Best move and node count after each iteration n (printed as depth n + 1)
+// of a search run with debug output.
+void iterationen(const Suchlauf_t& lauf, std::vector<std::string>& bester, std::vector<long long>& knoten) {
+    for (const std::string& z : lauf.mit("info depth")) {
+        const long long n = zahlIn(z, "depth") - 1;
+        if (n < 0 || n >= static_cast<long long>(bester.size()))
+            continue;
+        const std::size_t pv = z.find(" pv ");
+        if (pv != std::string::npos)
+            bester[std::size_t(n)] = z.substr(pv + 4, z.find(' ', pv + 4) - pv - 4);
+        else
+            knoten[std::size_t(n)] = zahlIn(z, "nodes");
     }
-    EXPECT_GE(zeilen, 1);
-    EXPECT_LE(zeilen, 3);
-    std::remove(erwartet.c_str());
+}
+
+int zeilenIn(const std::string& name) {
+    std::ifstream ein(name);
+    int anzahl = 0;
+    for (std::string zeile; std::getline(ein, zeile);)
+        ++anzahl;
+    return anzahl;
+}
+
+// The time log keeps the three most recent completed lines: a line holds the
+// features of an iteration after which the search had more than 29999 nodes,
+// completed at the next iteration by the network output in force and whether
+// the best move changed then.
+TEST(ZeitlogTest, KeepsTheLastThreeCompletedLines) {
+    const std::string ordner = neuerTestOrdner("zeitlog");
+    const std::string name = ordner + "/log_" + std::to_string(getpid()) + ".txt";
+    // The best move changes in several late iterations here.
+    const std::string fen = "r1b2rk1/2q1bppp/p2ppn2/1p6/3NP3/1BN1B3/PPP1QPPP/R4RK1 w - - 0 12";
+    SuchUmgebung_t u;
+    u.befehl("setoption name TimeLogfile value " + ordner + "/log_%p.txt");
+    u.befehl("position fen " + fen);
+
+    // Ten iterations: lines are pending after iterations 2 to 8 that pass
+    // 29999 nodes and are completed one iteration later; the last three stay.
+    const Suchlauf_t lauf = u.sucheTiefe(10, SucheFlagDebug);
+    EXPECT_EQ(std::string(u.uci().optionen().text(OptTimeLogfile)), name);
+    std::vector<std::string> bester(10);
+    std::vector<long long> knoten(10, -1);
+    iterationen(lauf, bester, knoten);
+    std::vector<std::size_t> offen;
+    for (std::size_t n = 2; n <= 8; ++n)
+        if (knoten[n] > 29999)
+            offen.push_back(n);
+    ASSERT_GE(offen.size(), 4u) << "the test wants one completed line to drop out";
+    std::vector<int> geaendert(10, 0);
+    for (std::size_t n = 2; n < 10; ++n)
+        geaendert[n] = bester[n] != bester[n - 1];
+
+    std::vector<std::vector<double>> zeilen;
+    {
+        std::ifstream ein(name);
+        ASSERT_TRUE(ein.good());
+        for (std::string zeile; std::getline(ein, zeile);) {
+            std::istringstream felder(zeile);
+            std::vector<double> werte;
+            for (double x; felder >> x;)
+                werte.push_back(x);
+            EXPECT_EQ(werte.size(), 18u) << zeile;
+            werte.resize(18);
+            zeilen.push_back(werte);
+        }
+    }
+    ASSERT_EQ(zeilen.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        const std::size_t n = offen[offen.size() - 3 + i];
+        EXPECT_EQ(zeilen[i][0], geaendert[n]) << "line " << i;
+        EXPECT_EQ(zeilen[i][1], geaendert[n - 1]) << "line " << i;
+        EXPECT_EQ(zeilen[i][2], geaendert[n - 2]) << "line " << i;
+        // Previous iteration's nodes / (this and the previous one's): tells
+        // the iterations apart even when the best move never changes.
+        const double vorher = double(knoten[n - 1] - knoten[n - 2]);
+        EXPECT_NEAR(zeilen[i][11], vorher / (double(knoten[n] - knoten[n - 1]) + vorher), 1e-4) << "line " << i;
+        EXPECT_EQ(zeilen[i][16], 0.08) << "line " << i;  // the stored network's constant output
+        EXPECT_EQ(zeilen[i][17], geaendert[n + 1]) << "line " << i;
+    }
+
+    // A search whose iterations stay at or below 29999 nodes appends nothing,
+    // even where the network was asked (more than 5000 nodes).
+    SuchUmgebung_t neu;
+    neu.befehl("setoption name TimeLogfile value " + name);
+    neu.befehl("position fen " + fen);
+    const Suchlauf_t kurz = neu.sucheTiefe(5, SucheFlagDebug);
+    std::vector<std::string> kurzBester(5);
+    std::vector<long long> kurzKnoten(5, -1);
+    iterationen(kurz, kurzBester, kurzKnoten);
+    ASSERT_GT(kurzKnoten[3], 5000);
+    ASSERT_LE(kurzKnoten[4], 29999);
+    EXPECT_EQ(zeilenIn(name), 3);
 }
 
 }  // namespace
