@@ -430,6 +430,31 @@ TEST(Testpos, FehlerhaftePartieBeendetLauf) {
     EXPECT_EQ(long(zeilenVon(k.lies("ergebnisse.txt")).size()), st.geschrieben);
 }
 
+TEST(Testpos, AusgabedateiFehltLaufGehtWeiter) {
+    // Results and repeat file in a folder that does not exist: each is
+    // reported once, the positions are still searched, nothing is written
+    // and the configuration stays as it was.
+    Kratzer_t k("ohne_ausgabe");
+    const std::vector<std::string> partien = schneidePartien(k, "masters-classic-champions-400.pgn", "1-0", 40, 1);
+    k.schreibe("partien.pgn", verbinde({partien[0], partien[0]}));
+    const std::string ergebnisse = k.pfad("fehlt/ergebnisse.txt");
+    const std::string wiederholt = k.pfad("fehlt/wiederholt.txt");
+    const std::string konf = ergebnisse + "\n-1\n" + k.pfad("partien.pgn") + "\n" + wiederholt + "\n2\n";
+    const std::string konfDatei = k.schreibe("konf", konf);
+    zufall().saeen(12);
+    TestposStatistik_t st;
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(testposLauf(konfDatei.c_str(), kleinerLauf(Protokoll_t().datei), &st));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "<" + wiederholt + ">\n" + "testpos: cannot open repeat file " + wiederholt +
+                  ", repeats are not written\n" + "testpos: cannot open results file " + ergebnisse +
+                  ", results are not written\n");
+    EXPECT_GT(st.gesucht, 0);
+    EXPECT_GT(st.wiederholt, 0);
+    EXPECT_EQ(st.geschrieben, 0);
+    EXPECT_EQ(k.lies("konf"), konf);
+}
+
 TEST(Testpos, Zusammenfuehrung) {
     // Byte for byte, with damaged lines in both files skipped.
     Kratzer_t k("merge");
