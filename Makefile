@@ -9,27 +9,43 @@
 #   make bitbases DIR=<dir> [THREADS=n]
 #                   create every 3- and 4-piece endgame bitbase in <dir>
 #   make book       rebuild the opening book Brindlex.opn from data/games
-#   make clean      remove build/
+#   make EXE=<name> build only the popcnt executable (in build-exe/, without
+#                   tests and benchmarks) and copy it to <name> here, as
+#                   testing frameworks build engines
+#   make install [PREFIX=/usr/local] [DESTDIR=]
+#                   install the executables, book, README, manual page and
+#                   xboard plugin file under PREFIX
+#   make clean      remove build/ and build-exe/
 
 BUILD   := build
 JOBS    ?= 2
 CMAKE_FLAGS ?=
+EXE     ?=
+EXE_BUILD ?= build-exe
+PREFIX  ?= /usr/local
 
-.PHONY: all run test test-long bench clean deps configure build bitbases book
+.PHONY: all run test test-long bench clean deps configure build bitbases book exe install
 
+ifeq ($(EXE),)
 all: build
+else
+all: exe
+endif
+
+# $(call konfiguriere,DIR,FLAGS): configure DIR unless it has generated build
+# files already (later CMakeLists changes are picked up by the build itself).
+# Ninja when present, else make.
+konfiguriere = if [ ! -f $(1)/build.ninja ] && [ ! -f $(1)/Makefile ]; then \
+	    if command -v ninja >/dev/null 2>&1; then gen=Ninja; else gen="Unix Makefiles"; fi; \
+	    rm -f $(1)/CMakeCache.txt; \
+	    cmake -S . -B $(1) -G "$$gen" -DCMAKE_BUILD_TYPE=Release $(2) $(CMAKE_FLAGS); \
+	fi
 
 deps:
 	@bash scripts/setup-deps.sh
 
-# Configure when build/ has no generated build files yet; later CMakeLists
-# changes are picked up by the build itself. Ninja when present, else make.
 configure: deps
-	@if [ ! -f $(BUILD)/build.ninja ] && [ ! -f $(BUILD)/Makefile ]; then \
-	    if command -v ninja >/dev/null 2>&1; then gen=Ninja; else gen="Unix Makefiles"; fi; \
-	    rm -f $(BUILD)/CMakeCache.txt; \
-	    cmake -S . -B $(BUILD) -G "$$gen" -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS); \
-	fi
+	@$(call konfiguriere,$(BUILD))
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
@@ -57,7 +73,22 @@ bitbases: configure
 	@bash bitbase/erzeuge_alle.sh $(BUILD)/engine "$(DIR)" $(or $(THREADS),1)
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(EXE_BUILD)
+
+# Testing frameworks build "make EXE=<name>" and run "<name> bench": only
+# cmake and a C++20 compiler are needed (CXX=... is honoured on the first
+# build). Copied through a temporary name so a running <name> is replaced,
+# not overwritten.
+exe:
+	@test -n "$(EXE)" || { echo "usage: make EXE=<name>" >&2; exit 1; }
+	@$(call konfiguriere,$(EXE_BUILD),-DBRINDLEX_TESTS=OFF -DBRINDLEX_BENCH=OFF)
+	@cmake --build $(EXE_BUILD) -j $(JOBS) --target engine_popcnt
+	@cp $(EXE_BUILD)/engine_popcnt "$(EXE).tmp" && mv -f "$(EXE).tmp" "$(EXE)"
+
+# The files and folders are in CMakeLists.txt (install rules).
+install: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target engine engine_popcnt
+	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(abspath $(PREFIX))"
 
 # The shipped opening book, built by the engine's own "book add" and "book
 # write" fed over standard input: every game of the full collections in

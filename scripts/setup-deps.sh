@@ -41,6 +41,9 @@ pruefe() {
     hat pgn-extract || [ -x /usr/games/pgn-extract ] || fehlend+=(pgn-extract)
     # The full game collections (make book, the long PGN test) are xz archives.
     hat xz || fehlend+=(xz-utils)
+    # The install test renders the manual page.
+    hat man || fehlend+=(man-db)
+    hat groff || fehlend+=(groff-base)
     for extra in "$@"; do
         case "$extra" in
         fuzz)
