@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "board/angriffe.h"
+#include "board/notation.h"
 #include "tests/board/brett_hilfe.h"
 
 namespace {
@@ -91,4 +92,34 @@ void pruefe(Stellung_t& s, const Knoteninfo_t& k) {
 
 TEST(Bewegung, TacticalMovesOverPerftTrees) {
     besucheSuitenBaeume(3, pruefe);
+}
+
+// Fixed cases the perft trees lack: a pawn push that checks onto a square
+// only the king covers (safe: not covered twice), a double push check, a
+// push to the seventh rank, a quiet discovered check; each by mode.
+TEST(Bewegung, TacticalChecksAndPushes) {
+    struct Fall {
+        const char* fen;
+        const char* zug;
+        bool drin[3];  // present in modes 0, 1, 2
+    } faelle[] = {
+        {"8/4k3/8/3P4/8/8/8/4K3 w - - 0 1", "d5d6", {false, true, true}},
+        {"8/8/8/3k4/8/8/2P5/4K3 w - - 0 1", "c2c4", {false, true, true}},
+        {"4k3/8/1P6/8/8/8/8/4K3 w - - 0 1", "b6b7", {false, false, true}},
+        {"4k3/8/8/8/4N3/8/8/4RK2 w - - 0 1", "e4c5", {false, true, true}},
+        {"4k3/8/8/8/8/3p4/8/4K3 b - - 0 1", "d3d2", {false, true, true}},
+    };
+    for (const auto& f : faelle) {
+        Partie_t p;
+        Knoteninfo_t k;
+        ASSERT_TRUE(setzePartie(p, k, f.fen)) << f.fen;
+        const Zug z = liesZug(p.stellung, f.zug);
+        ASSERT_TRUE(istLegal(p.stellung, k, z)) << f.fen << " " << f.zug;
+        for (int modus = 0; modus <= 2; ++modus) {
+            Zug takt[MaxZuege];
+            Zug* ende = erzeugeTaktischeZuege(p.stellung, k, p.stellung.farbe[1 - p.stellung.amZug].bb[0], modus, takt);
+            EXPECT_EQ(enthaelt(takt, ende, z), f.drin[modus]) << f.fen << " " << f.zug << " mode " << modus;
+        }
+        pruefe(p.stellung, k);
+    }
 }
