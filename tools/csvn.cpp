@@ -14,6 +14,7 @@
 #include "frontend/optionen.h"
 #include "search/suche.h"
 #include "tools/auftragspool.h"
+#include "tools/dateien.h"
 
 namespace {
 
@@ -113,6 +114,11 @@ int csvnLauf(const char* eingabe, const char* ausgabeName, const CsvnSuche_t& su
     std::FILE* ein = std::fopen(eingabe, "r");
     if (!ein) {
         std::fprintf(stderr, "CSVN: cannot open input file %s\n", eingabe);
+        return 1;
+    }
+    if (selbeDatei(eingabe, ausgabeName)) {
+        std::fclose(ein);
+        std::fprintf(stderr, "CSVN: output file %s is the input file\n", ausgabeName);
         return 1;
     }
     CsvnAusgabe_t ausgabe;

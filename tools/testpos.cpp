@@ -16,6 +16,7 @@
 #include "frontend/optionen.h"
 #include "search/suche.h"
 #include "tools/auftragspool.h"
+#include "tools/dateien.h"
 
 namespace {
 
@@ -374,7 +375,17 @@ bool testposZusammenfuehren(const char* wiederholDatei, const char* ergebnisDate
         ++z.anzahl;
         z.summe += ergebnis;
     }
+    const bool wiederholFehler = std::ferror(w) != 0;
     std::fclose(w);
+    if (wiederholFehler) {
+        std::fprintf(stderr, "testpos: error reading %s\n", wiederholDatei);
+        return false;
+    }
+    for (const char* eingabe : {wiederholDatei, ergebnisDatei})
+        if (selbeDatei(eingabe, ausgabeDatei)) {
+            std::fprintf(stderr, "testpos: output file %s is an input file\n", ausgabeDatei);
+            return false;
+        }
 
     std::FILE* ein = std::fopen(ergebnisDatei, "r");
     if (!ein) {

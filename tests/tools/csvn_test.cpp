@@ -119,12 +119,15 @@ TEST(Csvn, DateiFehler) {
     } const faelle[] = {
         {k.pfad("fehlt.txt"), k.pfad("aus.txt")},
         {k.pfad("ein.txt"), k.pfad("kein/ordner/aus.txt")},
+        {k.pfad("ein.txt"), k.pfad("./ein.txt")},  // would empty the input
+        {k.pfad("."), k.pfad("aus.txt")},          // a folder reads as an error
     };
     for (const Fall_t& f : faelle) {
         testing::internal::CaptureStderr();
         EXPECT_EQ(csvnLauf(f.ein.c_str(), f.aus.c_str(), KleineSuche), 1) << f.ein << " " << f.aus;
         EXPECT_NE(testing::internal::GetCapturedStderr(), "");
     }
+    EXPECT_EQ(k.lies("ein.txt"), std::string(Matt) + "\n");
 }
 
 TEST(Csvn, Programm) {

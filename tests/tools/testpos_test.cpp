@@ -490,7 +490,16 @@ TEST(Testpos, Zusammenfuehrung) {
                                         k.pfad("aus.txt").c_str()));
     EXPECT_FALSE(testposZusammenfuehren(k.pfad("wiederholt.txt").c_str(), k.pfad("ergebnisse.txt").c_str(),
                                         k.pfad("kein/ordner/aus.txt").c_str()));
+    EXPECT_FALSE(testposZusammenfuehren(k.pfad(".").c_str(), k.pfad("ergebnisse.txt").c_str(),
+                                        k.pfad("aus.txt").c_str()));
+    // An output that names an input is refused before it empties the input.
+    const std::string vorher = k.lies("ergebnisse.txt");
+    EXPECT_FALSE(testposZusammenfuehren(k.pfad("wiederholt.txt").c_str(), k.pfad("ergebnisse.txt").c_str(),
+                                        k.pfad("./ergebnisse.txt").c_str()));
+    EXPECT_FALSE(testposZusammenfuehren(k.pfad("wiederholt.txt").c_str(), k.pfad("ergebnisse.txt").c_str(),
+                                        k.pfad("wiederholt.txt").c_str()));
     testing::internal::GetCapturedStderr();
+    EXPECT_EQ(k.lies("ergebnisse.txt"), vorher);
 }
 
 TEST(Testpos, Programm) {
