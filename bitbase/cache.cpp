@@ -222,7 +222,7 @@ int BitbaseCache_t::sondiere(const int* typen0, const int* typen1, const int* fe
         antwort = -zweites;
     }
     ergebnis = antwort;
-    ++treffer;
+    treffer.store(treffer.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
     return 1;
 }
 

@@ -70,7 +70,9 @@ public:
     // `threads` searcher caches.
     static void teileCache(std::uint64_t gesamt, int threads, std::uint64_t& lader, std::uint64_t& proThread);
 
-    std::uint64_t treffer = 0;        // answered probes; read and reset by the search
+    // Answered probes. Counted by the owning thread, read by the main searcher
+    // for "tbhits" while workers count (relaxed), reset between searches.
+    std::atomic<std::uint64_t> treffer{0};
     std::atomic<int> maxSteine{0};   // largest piece count the search probes
 
 private:

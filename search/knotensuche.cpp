@@ -24,6 +24,9 @@ constexpr int ZeitPruefIntervall = 256;  // nodes between clock reads (wall-cloc
 
 constexpr std::uint64_t HistorieUeberlauf = 0x3C000000;
 
+constexpr int SplitMinTiefe = 3;    // only deeper nodes split
+constexpr int SplitMinKnoten = 18;  // a first move with a smaller tree switches splitting off
+
 bool istBauernzug(Zug z) {
     const int art = zugArt(z);
     return art == ArtBauer || art == ArtEnPassant || istUmwandlung(z);
@@ -170,8 +173,11 @@ int Suche_t::sucheKnoten(int alpha, int beta, SuchStapel_t* st, int tiefe, int p
     // 2. Repetition on the path and in the game history.
     if (!nachNull) {
         if (!vorherSchlag && !istBauernzug(vorher) && ply > 4) {
+            // The position at ply q has its node info in the record of ply
+            // q - 1; relative to this record, so a joined thread's path
+            // copied higher up the stack works the same.
             for (int q = ply - 4; q >= 1 && q > letzterNullPly_; q -= 2)
-                if (stapel_[q + 1].knoten.schluessel == k.schluessel)
+                if ((st - (ply - q) - 1)->knoten.schluessel == k.schluessel)
                     return 0;
         }
         if (remisArt(spiel_, k.schluessel, false) != KeinRemis)
@@ -206,16 +212,18 @@ int Suche_t::sucheKnoten(int alpha, int beta, SuchStapel_t* st, int tiefe, int p
         st->hash = HashInfo_t{};
     }
 
-    // 5., 6. Stop and the hard limit. Reading the clock at every node costs
-    // more than it saves; in node-count mode every node is checked, so runs
-    // stay reproducible.
-    if (stop_.load(std::memory_order_relaxed))
+    // 5., 6. Stop, an aborted split point and the hard limit. Reading the
+    // clock at every node costs more than it saves; in node-count mode every
+    // node is checked, so runs stay reproducible. Only the main searcher has
+    // a root best move, so workers never test the limits.
+    if (stop_.load(std::memory_order_relaxed) || abgebrochen())
         return 0;
-    const std::int64_t n = knoten();
-    if (wurzelBester_.load(std::memory_order_relaxed) &&
-        (grenzen_->knotenModus || (n & (ZeitPruefIntervall - 1)) == 0) && grenzen_->harteGrenzeErreicht(n)) {
-        stop_.store(true, std::memory_order_relaxed);
-        return 0;
+    if (wurzelBester_.load(std::memory_order_relaxed)) {
+        const std::int64_t n = knotenGesamt();
+        if ((grenzen_->knotenModus || (n & (ZeitPruefIntervall - 1)) == 0) && grenzen_->harteGrenzeErreicht(n)) {
+            stop_.store(true, std::memory_order_relaxed);
+            return 0;
+        }
     }
 
     // 7. Check.
@@ -290,7 +298,7 @@ int Suche_t::sucheKnoten(int alpha, int beta, SuchStapel_t* st, int tiefe, int p
             letzterNullPly_ = altNull;
             s.amZug ^= 1;
             s.epFeld = st->epFeld;
-            if (stop_.load(std::memory_order_relaxed))
+            if (stop_.load(std::memory_order_relaxed) || abgebrochen())
                 return 0;
             if (v >= beta && pvAbstand > 0)
                 return v;
@@ -313,6 +321,10 @@ int Suche_t::sucheKnoten(int alpha, int beta, SuchStapel_t* st, int tiefe, int p
     const int basis = (pvAbstand > 4 ? 1 : 0) + (pvAbstand & 1) + (vorherSchlag ? 2 : 0);
     const int r2 = std::max(2, 2 * ((tiefe + 6) / 8));
     const int r3 = std::max(r2, (5 * tiefe) / 16);
+    // Other threads may share the moves of this node once its first move
+    // is searched; never in check, where the evasion rules would apply.
+    bool teilbar = tiefe > SplitMinTiefe && !imSchachHier && (arbeiterAnzahl_ > 0 || istArbeiter_);
+    const int alphaAnfang = alpha;
 
     // 13. Preselection.
     if (tiefe >= VorschauTiefe)
@@ -323,7 +335,7 @@ int Suche_t::sucheKnoten(int alpha, int beta, SuchStapel_t* st, int tiefe, int p
     bool beschnitten = false;
     int betaStrich = beta;
     for (Zug z; (z = naechsterZug(st)) != 0;) {
-        if (stop_.load(std::memory_order_relaxed))
+        if (stop_.load(std::memory_order_relaxed) || abgebrochen())
             break;
         if (!macheZug(s, k, st->knoten, z, st->rueck))
             continue;
@@ -332,8 +344,8 @@ int Suche_t::sucheKnoten(int alpha, int beta, SuchStapel_t* st, int tiefe, int p
         const int opfer = st->rueck.opferTyp;
         if (opfer)
             ++st->schlagzuegeGesucht;
-        const std::int64_t knotenVorher = knoten() + 1;
-        knoten_.store(knotenVorher, std::memory_order_relaxed);
+        zaehleKnoten();
+        const std::int64_t knotenVorher = eigeneKnoten();
 
         // Extension and reduction.
         const Knoteninfo_t& kk = st->knoten;
@@ -396,7 +408,7 @@ int Suche_t::sucheKnoten(int alpha, int beta, SuchStapel_t* st, int tiefe, int p
         if (v > alpha && (r > 0 || (betaStrich != beta && v < beta)))
             v = -sucheKnoten(-beta, -alpha, st + 1, tiefe + e - Ply, beta > alpha + 1 ? 0 : pvAbstand + 1);
         nimmZurueck(st->rueck);
-        if (stop_.load(std::memory_order_relaxed))
+        if (stop_.load(std::memory_order_relaxed) || abgebrochen())
             break;
 
         // Bitbase bias.
@@ -421,13 +433,21 @@ int Suche_t::sucheKnoten(int alpha, int beta, SuchStapel_t* st, int tiefe, int p
                     }
                     if (st->zuegeGesucht >= 2)
                         historie_[ich].belohne(z, tiefe);
-                    grenze = v == 0 && tiefe > 1 && knoten() == knotenVorher ? HashNichtSpeichern : HashUnten;
+                    grenze = v == 0 && tiefe > 1 && eigeneKnoten() == knotenVorher ? HashNichtSpeichern : HashUnten;
                     break;
                 }
                 grenze = HashExakt;
                 alpha = v;
                 betaStrich = v + 1;
             }
+        }
+
+        // Split decision: not where the first move's tree was tiny.
+        if (teilbar) {
+            if (st->zuegeGesucht == 1 && eigeneKnoten() - knotenVorher < SplitMinKnoten)
+                teilbar = false;
+            else if (teile(st, alphaAnfang, beta, alpha, betaStrich, bester, grenze, tiefe, pvAbstand))
+                break;
         }
     }
 
@@ -439,7 +459,7 @@ int Suche_t::sucheKnoten(int alpha, int beta, SuchStapel_t* st, int tiefe, int p
         ergebnis = statisch;
         st->besterZug = 0;
     }
-    if (grenze != HashNichtSpeichern && !stop_.load(std::memory_order_relaxed)) {
+    if (grenze != HashNichtSpeichern && !stop_.load(std::memory_order_relaxed) && !abgebrochen()) {
         HashInfo_t info;
         info.wert = ergebnis;
         info.tiefe = tiefe;

@@ -13,6 +13,7 @@
 #include "frontend/ausgabe.h"
 #include "frontend/grenzen.h"
 #include "frontend/optionen.h"
+#include "search/splitpunkt.h"
 
 namespace {
 
@@ -39,13 +40,64 @@ bool vorWurzel(const Wurzelzug_t& a, const Wurzelzug_t& b) {
 
 }  // namespace
 
-Suche_t::Suche_t() {
+Suche_t::Suche_t()
+    : tabelle_(eigeneTabelle_),
+      lader_(&bbLader_),
+      bbCache_(0, &bbLader_),
+      eigeneVerwaltung_(std::make_unique<Splitverwaltung_t>()),
+      verwaltung_(eigeneVerwaltung_.get()),
+      istArbeiter_(false) {
+    sem_init(&arbeit_, 0, 0);
     stapel_[1].ply = -1;
     starteThread();
 }
 
+Suche_t::Suche_t(Suche_t& haupt)
+    : tabelle_(haupt.tabelle_),
+      lader_(&haupt.bbLader_),
+      bbCache_(0, &haupt.bbLader_),
+      verwaltung_(haupt.verwaltung_),
+      istArbeiter_(true),
+      arbeiterGrenzen_(std::make_unique<Suchgrenzen_t>()) {
+    sem_init(&arbeit_, 0, 0);
+    stapel_[1].ply = -1;
+    grenzen_ = arbeiterGrenzen_.get();
+    starteThread();
+}
+
 Suche_t::~Suche_t() {
-    beendeThread();
+    if (istArbeiter_)
+        beendeArbeiter();
+    else
+        beendeThread();
+    passeArbeiterAn(0);
+    sem_destroy(&arbeit_);
+}
+
+void Suche_t::threadLauf() {
+    if (istArbeiter_)
+        arbeiterLauf();
+    else
+        Sucher_t::threadLauf();
+}
+
+std::int64_t Suche_t::knoten() const {
+    std::lock_guard<std::mutex> lock(arbeiterMutex_);
+    return knotenGesamt();
+}
+
+std::int64_t Suche_t::knotenGesamt() const {
+    std::int64_t n = eigeneKnoten();
+    for (int i = 0; i < arbeiterAnzahl_; ++i)
+        n += arbeiter_[i]->eigeneKnoten();
+    return n;
+}
+
+std::int64_t Suche_t::tbTreffer() const {
+    std::uint64_t n = bbCache_.treffer.load(std::memory_order_relaxed) + bbLader_.treffer.load(std::memory_order_relaxed);
+    for (int i = 0; i < arbeiterAnzahl_; ++i)
+        n += arbeiter_[i]->bbCache_.treffer.load(std::memory_order_relaxed);
+    return std::int64_t(n);
 }
 
 void Suche_t::vergiss() {
@@ -73,7 +125,7 @@ bool Suche_t::bitbaseSonde(bool nurCache, int& wert) {
     if (!bbCache_.groesse() || s.rochade)
         return false;
     const int maxSteine = std::min(bbCache_.maxSteine.load(std::memory_order_relaxed),
-                                   bbLader_.maxSteine.load(std::memory_order_relaxed));
+                                   lader_->maxSteine.load(std::memory_order_relaxed));
     if (s.farbe[0].anzahl[0] + s.farbe[1].anzahl[0] > maxSteine)
         return false;
     return bbCache_.sondiere(s, nurCache, wert) != 0;
@@ -144,7 +196,7 @@ void Suche_t::gibPvAus(Zug z, int wert, int tiefe) {
         unterdrueckt = false;
     else if (debug_ || std::abs(wert) > MattSchwelle)
         unterdrueckt = false;
-    ausgabe_->hauptvariante(spiel_.stellung, pv, laenge, wert, -Matt, Matt, tiefe / 2, selTiefe_, zeit, knoten(),
+    ausgabe_->hauptvariante(spiel_.stellung, pv, laenge, wert, -Matt, Matt, tiefe / 2, selTiefe_, zeit, knotenGesamt(),
                             tabelle_.fuellgrad(), tbTreffer(), unterdrueckt);
     if (!unterdrueckt) {
         letzterGezeigterWert_ = wert;
@@ -208,7 +260,7 @@ int Suche_t::wurzelSuche(int tiefe, int vorherigerWert) {
                     Zug pv[MaxPly];
                     const int laenge = extrahierePv(w.zug, pv);
                     ausgabe_->hauptvariante(s, pv, laenge, info.wert, -Matt, Matt, tiefe / 2, selTiefe_, vergangen(),
-                                            knoten(), tabelle_.fuellgrad(), tbTreffer(), false);
+                                            knotenGesamt(), tabelle_.fuellgrad(), tbTreffer(), false);
                     letzterGezeigterWert_ = info.wert;
                     letzterGezeigterZug_ = w.zug;
                     letzterGezeigterZweiter_ = laenge > 1 ? pv[1] : 0;
@@ -249,8 +301,8 @@ int Suche_t::wurzelSuche(int tiefe, int vorherigerWert) {
             nimmZurueck(st->rueck);
             continue;
         }
-        const std::int64_t knotenVorher = knoten();
-        knoten_.store(knotenVorher + 1, std::memory_order_relaxed);
+        const std::int64_t knotenVorher = knotenGesamt();
+        zaehleKnoten();
 
         // Extension and reduction; at the root every capture of a piece
         // counts as a recapture.
@@ -302,7 +354,7 @@ int Suche_t::wurzelSuche(int tiefe, int vorherigerWert) {
             break;
 
         letzterWurzelzugSchlug_ = opfer != 0;
-        w.knoten = knoten() - knotenVorher;
+        w.knoten = knotenGesamt() - knotenVorher;
         w.wert = v;
         w.tiefe = tiefe;
         const bool warExakt = w.grenze == HashExakt;
@@ -342,7 +394,7 @@ int Suche_t::wurzelSuche(int tiefe, int vorherigerWert) {
         // The soft limit ends the iteration between root moves; the moves
         // searched so far keep their scores.
         if (i + 1 < anzahl && !ponder_.load(std::memory_order_relaxed) &&
-            grenzen_->weicheGrenzeErreicht(knoten()))
+            grenzen_->weicheGrenzeErreicht(knotenGesamt()))
             break;
     }
     return bester;
@@ -389,7 +441,7 @@ void Suche_t::iterationsEnde(int n, int wert) {
 
     std::string zeile;
     double ausgabe = ZeitFaktorNormal;
-    const std::int64_t nKnoten = knoten();
+    const std::int64_t nKnoten = knotenGesamt();
     if (n > 1 && nKnoten > ZeitNetzKnoten) {
         double e[ZeitEingaben];
         zeitEingaben(merkmale_, merkmaleVorher_, e);
@@ -400,6 +452,20 @@ void Suche_t::iterationsEnde(int n, int wert) {
     zeitlog_.iteration(geaendert, zeile, nKnoten);
     zeitlog_.setzeAusgabe(ausgabe);
     zeitFaktor_ = zeitFaktor(n, nKnoten, eroeffnung_, ausgabe);
+}
+
+int Suche_t::sucheStellung(const Partie_t& partie, int alpha, int beta, int tiefe, int pvAbstand) {
+    spiel_ = partie;
+    berechneKnoteninfo(spiel_.stellung, stapel_[1].knoten);
+    stapel_[1].ply = -1;
+    stapel_[0].aktuellerZug = stapel_[1].aktuellerZug = 0;
+    stapel_[1].rueck.opferTyp = 0;
+    stapel_[1].bbErgebnis = 0;
+    stapel_[2].killer1 = stapel_[2].killer2 = 0;
+    letzterNullPly_ = -1;
+    wurzelBester_.store(0, std::memory_order_relaxed);
+    stop_.store(false, std::memory_order_relaxed);
+    return sucheKnoten(alpha, beta, &stapel_[2], tiefe, pvAbstand);
 }
 
 void Suche_t::denke() {
@@ -439,15 +505,26 @@ void Suche_t::denke() {
         }
     }
 
-    // 6. Bitbase caches. 7. Worker searchers ("NumberOfProcessors") plug in
-    // here with the parallel search; until then the search runs on one thread.
+    // 6. Bitbase caches, split among the loader and the threads. 7. Worker
+    // searchers: "NumberOfProcessors" - 1, each with a cache of its own
+    // served by the loader.
+    const int threads = std::clamp(int(optionen_->zahl(OptNumberOfProcessors)), 1, MaxArbeiter + 1);
     std::uint64_t lader = 0, proThread = 0;
-    BitbaseCache_t::teileCache(std::uint64_t(optionen_->zahl(OptBitbaseCache)) << 20, 1, lader, proThread);
+    BitbaseCache_t::teileCache(std::uint64_t(optionen_->zahl(OptBitbaseCache)) << 20, threads, lader, proThread);
     bbLader_.setzePfad(optionen_->text(OptBitbasePath));
     bbLader_.setzeGroesse(lader);
     bbCache_.setzePfad(optionen_->text(OptBitbasePath));
     bbCache_.setzeGroesse(proThread);
-    bbLader_.treffer = bbCache_.treffer = 0;
+    bbLader_.treffer.store(0, std::memory_order_relaxed);
+    bbCache_.treffer.store(0, std::memory_order_relaxed);
+    passeArbeiterAn(threads - 1);
+    for (int i = 0; i < arbeiterAnzahl_; ++i) {
+        Suche_t& a = *arbeiter_[i];
+        a.bbCache_.setzePfad(optionen_->text(OptBitbasePath));
+        a.bbCache_.setzeGroesse(proThread);
+        a.bbCache_.treffer.store(0, std::memory_order_relaxed);
+        a.knoten_.store(0, std::memory_order_relaxed);
+    }
 
     // 8. Root move list.
     wurzel_.clear();
@@ -481,14 +558,14 @@ void Suche_t::denke() {
             break;
         const std::int64_t zeit = vergangen();
         if (n > 0 && (zeit > StatistikAb || debug_))
-            ausgabe_->iterationsStatistik(n, selTiefe_, zeit, knoten(), tabelle_.fuellgrad(), tbTreffer());
+            ausgabe_->iterationsStatistik(n, selTiefe_, zeit, knotenGesamt(), tabelle_.fuellgrad(), tbTreffer());
         sortiereWurzel();
         iterationsEnde(n, wert);
         if (n >= MaxIteration)
             break;
         const bool ponder = ponder_.load(std::memory_order_relaxed);
         if (wurzel_.size() > 1 || wurzelzuegeGegeben_) {
-            if (grenzen_->naechsteIteration(knoten(), n + 1, zeitFaktor_ * 100)) {
+            if (grenzen_->naechsteIteration(knotenGesamt(), n + 1, zeitFaktor_ * 100)) {
                 weiter_.store(true, std::memory_order_relaxed);
             } else {
                 weiter_.store(false, std::memory_order_relaxed);

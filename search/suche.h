@@ -9,6 +9,9 @@
 // and ponder flags) and `ponderhit`.
 #include <atomic>
 #include <cstdint>
+#include <memory>
+#include <mutex>
+#include <semaphore.h>
 #include <vector>
 
 #include "board/partie.h"
@@ -27,6 +30,13 @@ constexpr int StapelGroesse = 206;     // search stack records; the root is reco
 constexpr int Matt = 250000;           // the side mated at ply p scores p - Matt
 constexpr int MattSchwelle = 200000;   // |score| >= this: mate or bitbase win
 constexpr int Ply = 2;                 // depth units per ply
+constexpr int MaxArbeiter = 31;        // worker searchers of one main searcher
+// A thread waiting at its own split point helps at another one only while its
+// next record lies below this one, so a copied path of up to 102 records fits.
+constexpr int HilfeGrenzeSatz = 103;
+
+struct Splitpunkt_t;
+struct Splitverwaltung_t;
 
 // History of one side to move: a header and 13 x 64 counters, rows 0..7
 // addressed as (move kind & 7) * 64 + destination. Unsigned 64-bit: the scale
@@ -77,16 +87,30 @@ struct Wurzelzug_t {
     std::int64_t knoten = 0;
 };
 
+// The main searcher owns the table, the bitbase loader cache, the split-point
+// manager and its workers ("NumberOfProcessors" - 1). A worker is a full
+// searcher with its own thread, stack, position, histories and caches that
+// shares the main searcher's table, loader cache and manager; it sleeps on its
+// work semaphore until a split point offers work.
 class Suche_t : public Sucher_t {
 public:
     Suche_t();
+    // A worker of `haupt`; built and destroyed by `haupt`'s searcher thread.
+    explicit Suche_t(Suche_t& haupt);
     ~Suche_t() override;
+    void threadLauf() override;
     void ponderhit() override;
     void denke() override;
 
-    // Nodes of the last search (read after it has finished).
-    std::int64_t knoten() const { return knoten_.load(std::memory_order_relaxed); }
+    // Nodes of the last search, the workers' included (exact once it has
+    // finished; a running total while it runs). Any thread.
+    std::int64_t knoten() const;
     Hashtabelle_t& tabelle() { return tabelle_; }
+    int arbeiterZahl() const { return arbeiterAnzahl_; }
+    // The split-point manager (the main searcher's, also for a worker).
+    Splitverwaltung_t& splitverwaltung() { return *verwaltung_; }
+    // Makes the number of workers equal to `anzahl` (0..31); between searches.
+    void passeArbeiterAn(int anzahl);
     // The root move list of the last search, best first.
     const std::vector<Wurzelzug_t>& wurzelListe() const { return wurzel_; }
     // Clears table, histories and killers: a fresh searcher's state (bench).
@@ -95,6 +119,15 @@ public:
     // The node search and the quiescence search; public for tests that set
     // up a stack by hand.
     int sucheKnoten(int alpha, int beta, SuchStapel_t* st, int tiefe, int pvAbstand);
+    // Offers the remaining moves of the node at `st` to other threads and
+    // searches them with them. True when the move loop was finished this way;
+    // best score, bound and best move are then in `bester`, `grenze` and
+    // st->besterZug.
+    // The node search on `partie` as a node at ply 0 with the limits, table
+    // and workers of the last search; for tests.
+    int sucheStellung(const Partie_t& partie, int alpha, int beta, int tiefe, int pvAbstand);
+    bool teile(SuchStapel_t* st, int alpha, int beta, int aktAlpha, int obereGrenze, int& bester, int& grenze,
+               int tiefe, int pvAbstand);
     int ruhesuche(int alpha, int beta, SuchStapel_t* st, int qTiefe);
     // The quiescence score of a game record's position over the full window,
     // computed on the caller's thread (the test-position tool); only while
@@ -113,7 +146,29 @@ private:
     // Probes the bitbase cache for the current position: true with the value
     // (+1 white wins, 0, -1 black wins) when it answers.
     bool bitbaseSonde(bool nurCache, int& wert);
-    std::int64_t tbTreffer() const { return std::int64_t(bbCache_.treffer + bbLader_.treffer); }
+    std::int64_t tbTreffer() const;
+    // A split point this thread works under, or one above it, was told to abort.
+    bool abgebrochen() const {
+        for (const Splitpunkt_t* sp = aktSplit_; sp; sp = splitEltern(sp))
+            if (splitAbgebrochen(sp))
+                return true;
+        return false;
+    }
+    static const Splitpunkt_t* splitEltern(const Splitpunkt_t* sp);
+    static bool splitAbgebrochen(const Splitpunkt_t* sp);
+    // The same on the searcher's own thread, without the lock.
+    std::int64_t knotenGesamt() const;
+    std::int64_t eigeneKnoten() const { return knoten_.load(std::memory_order_relaxed); }
+    void zaehleKnoten() { knoten_.store(eigeneKnoten() + 1, std::memory_order_relaxed); }
+    // Parallel search (splitpunkt.cpp).
+    void splitSuche(Splitpunkt_t* sp, SuchStapel_t* st, bool master);
+    bool trittBei(Splitpunkt_t* sp, int basis);
+    void verlasse(Splitpunkt_t* sp);
+    Splitpunkt_t* waehleArbeit();
+    Splitpunkt_t* waehleHilfe(const Splitpunkt_t* eigener);
+    void arbeiterLauf();
+    void arbeiteAn(Splitpunkt_t* sp, int basis);
+    void beendeArbeiter();
     void gibPvAus(Zug z, int wert, int tiefe);
     int multiPvBericht(int tiefe);
     void sortiereWurzel();
@@ -124,11 +179,14 @@ private:
     std::int64_t vergangen() const;
 
     SuchStapel_t stapel_[StapelGroesse];
-    Hashtabelle_t tabelle_;
-    // The loader serves the misses of this searcher's own cache; both are
-    // sized from "BitbaseCache" at each search start (size 0: no probes).
-    BitbaseCache_t bbLader_{0};
-    BitbaseCache_t bbCache_{0, &bbLader_};
+    Hashtabelle_t eigeneTabelle_;  // the table in the main searcher; unused in a worker
+    Hashtabelle_t& tabelle_;       // the main searcher's
+    // The main searcher's loader serves the misses of every searcher's own
+    // cache; all are sized from "BitbaseCache" and "NumberOfProcessors" by
+    // the main searcher's thread at each search start (size 0: no probes).
+    BitbaseCache_t bbLader_{0};    // used in the main searcher only
+    BitbaseCache_t* lader_;
+    BitbaseCache_t bbCache_;
     // Relaxed atomics: read by `ponderhit` on the input thread; plain
     // loads and stores on the hot path.
     std::atomic<std::int64_t> knoten_{0};
@@ -145,6 +203,23 @@ private:
     Buch_t buch_;
     Zeitnetz_t zeitnetz_;
     bool eroeffnung_ = true;
+
+    // Parallel search. The manager lives in the main searcher; the worker
+    // list is the main searcher thread's own. `aktSplit_` is this thread's
+    // own; `arbeit_` is posted by whoever takes this worker off the idle list
+    // (or destroys it).
+    std::unique_ptr<Splitverwaltung_t> eigeneVerwaltung_;
+    Splitverwaltung_t* verwaltung_;
+    Splitpunkt_t* aktSplit_ = nullptr;
+    SuchStapel_t* pfadBasis_ = stapel_;  // first record of the path this thread searches
+    // Changed by the main searcher's thread only; `arbeiterMutex_` also lets
+    // the input thread (`ponderhit`) count the workers' nodes.
+    std::unique_ptr<Suche_t> arbeiter_[MaxArbeiter];
+    int arbeiterAnzahl_ = 0;
+    mutable std::mutex arbeiterMutex_;
+    const bool istArbeiter_;
+    sem_t arbeit_;
+    std::unique_ptr<Suchgrenzen_t> arbeiterGrenzen_;  // a worker's limits: none
 
     // Per search, for the output and the time network.
     int letzterGezeigterWert_ = 0;

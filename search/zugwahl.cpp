@@ -249,12 +249,12 @@ int Suche_t::ruhesuche(int alpha, int beta, SuchStapel_t* st, int qTiefe) {
 
     // 6. Moves.
     for (Zug z; (z = naechsterZug(st)) != 0;) {
-        if (stop_.load(std::memory_order_relaxed))
+        if (stop_.load(std::memory_order_relaxed) || abgebrochen())
             return bester;
         if (!macheZug(s, k, st->knoten, z, st->rueck))
             continue;
         st->aktuellerZug = z;
-        knoten_.store(knoten() + 1, std::memory_order_relaxed);
+        zaehleKnoten();
         const int art = zugArt(z);
         const int nach = zugNach(z);
         const Knoteninfo_t& kk = st->knoten;

@@ -1,0 +1,557 @@
+// The parallel search: opening split points, joining them, the split search
+// that master and joined threads run side by side, the workers' thread body
+// and the worker list of the main searcher.
+#include "search/splitpunkt.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <ctime>
+
+#include "board/angriffe.h"
+#include "board/bits.h"
+
+namespace {
+
+constexpr int Figurenwert[7] = {0, 1, 3, 3, 5, 10, 99};
+
+// How an idle worker rates an open split point: priority * A[threads] *
+// B[moves handed out - threads].
+constexpr int GewichtThreads[9] = {1, 20, 13, 8, 6, 4, 3, 2, 1};
+constexpr int GewichtAusgegeben[15] = {1, 1, 2, 7, 12, 16, 19, 21, 23, 25, 27, 29, 31, 32, 33};
+
+constexpr int MaxWeckruf = 6;                    // idle workers woken per split point opened
+constexpr long HilfePruefIntervallNs = 500000;   // a waiting master looks for work this often
+
+void warte(sem_t& s) {
+    while (sem_wait(&s) != 0 && errno == EINTR) {
+    }
+}
+
+// True when the semaphore was taken before the interval ran out.
+bool warteKurz(sem_t& s, long ns) {
+    timespec t;
+    clock_gettime(CLOCK_REALTIME, &t);
+    t.tv_nsec += ns;
+    if (t.tv_nsec >= 1000000000L) {
+        t.tv_nsec -= 1000000000L;
+        ++t.tv_sec;
+    }
+    for (;;) {
+        if (sem_timedwait(&s, &t) == 0)
+            return true;
+        if (errno != EINTR)
+            return false;
+    }
+}
+
+int prioritaet(const Splitpunkt_t* eltern, int pvAbstand) {
+    static constexpr int Tabelle[3][3] = {{20, 5, 35}, {12, 3, 21}, {8, 2, 14}};
+    const int ebene = !eltern ? 0 : !eltern->eltern ? 1 : 2;
+    const int art = pvAbstand == 0 ? 0 : (pvAbstand & 1) ? 1 : 2;
+    return Tabelle[ebene][art];
+}
+
+bool nurBauern(const Stellung_t& s) {
+    return s.farbe[0].anzahl[0] == s.farbe[0].anzahl[Bauer] + 1 &&
+           s.farbe[1].anzahl[0] == s.farbe[1].anzahl[Bauer] + 1;
+}
+
+}  // namespace
+
+std::atomic<void (*)(Splitpunkt_t&, Suche_t&)> splitMasterHaken{nullptr};
+
+void Splitverwaltung_t::entferneWartenden(Suche_t* arbeiter) {
+    std::lock_guard<std::mutex> lock(mutex);
+    int j = 0;
+    for (int i = 0; i < wartendeAnzahl; ++i)
+        if (wartende[i] != arbeiter)
+            wartende[j++] = wartende[i];
+    wartendeAnzahl = j;
+}
+
+int Splitverwaltung_t::belegteSlots() {
+    std::lock_guard<std::mutex> lock(mutex);
+    int n = 0;
+    for (const Splitpunkt_t& sp : punkte)
+        n += !sp.frei.load(std::memory_order_relaxed);
+    return n;
+}
+
+int Splitverwaltung_t::wartend() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return wartendeAnzahl;
+}
+
+SplitStatistik_t Splitverwaltung_t::statistikLesen() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return statistik;
+}
+
+const Splitpunkt_t* Suche_t::splitEltern(const Splitpunkt_t* sp) { return sp->eltern; }
+
+bool Suche_t::splitAbgebrochen(const Splitpunkt_t* sp) { return sp->abgebrochen.load(std::memory_order_relaxed); }
+
+// Workers ---------------------------------------------------------------
+
+void Suche_t::passeArbeiterAn(int anzahl) {
+    anzahl = std::clamp(anzahl, 0, MaxArbeiter);
+    while (arbeiterAnzahl_ < anzahl) {
+        auto neu = std::make_unique<Suche_t>(*this);
+        std::lock_guard<std::mutex> lock(arbeiterMutex_);
+        arbeiter_[arbeiterAnzahl_++] = std::move(neu);
+    }
+    while (arbeiterAnzahl_ > anzahl) {
+        std::unique_ptr<Suche_t> alt;
+        {
+            std::lock_guard<std::mutex> lock(arbeiterMutex_);
+            alt = std::move(arbeiter_[--arbeiterAnzahl_]);
+        }
+        // Joined first, without the manager's lock (the worker may need it
+        // to finish choosing), then taken off the idle list, so it can
+        // neither append itself again nor be posted once freed.
+        alt->beendeArbeiter();
+        verwaltung_->entferneWartenden(alt.get());
+    }
+}
+
+void Suche_t::beendeArbeiter() {
+    if (!thread_.joinable())
+        return;
+    quit_.store(true, std::memory_order_relaxed);
+    sem_post(&arbeit_);
+    thread_.join();
+}
+
+void Suche_t::arbeiterLauf() {
+    Splitverwaltung_t& v = *verwaltung_;
+    for (;;) {
+        // Quit first after every wake: a worker woken only to end must not
+        // go back to the idle list.
+        if (quit_.load(std::memory_order_relaxed))
+            return;
+        Splitpunkt_t* sp;
+        {
+            std::unique_lock<std::mutex> lock(v.mutex);
+            sp = waehleArbeit();
+            if (sp && !trittBei(sp, 0))
+                sp = nullptr;
+            if (!sp) {
+                v.wartende[v.wartendeAnzahl++] = this;
+                lock.unlock();
+                warte(arbeit_);
+                continue;
+            }
+        }
+        arbeiteAn(sp, 0);
+        aktSplit_ = nullptr;
+        pfadBasis_ = stapel_;
+    }
+}
+
+// Under the manager's lock: the open split point an idle worker rates best.
+Splitpunkt_t* Suche_t::waehleArbeit() {
+    Splitpunkt_t* bester = nullptr;
+    long besterWert = 0;
+    for (Splitpunkt_t& sp : verwaltung_->punkte) {
+        const int t = sp.threadzahl.load(std::memory_order_relaxed);
+        if (sp.frei.load(std::memory_order_relaxed) || !sp.offen.load(std::memory_order_relaxed) ||
+            sp.abgebrochen.load(std::memory_order_relaxed) || t < 1 || t >= MaxSplitThreads)
+            continue;
+        const int d = sp.ausgegeben.load(std::memory_order_relaxed) - t;
+        const long wert = long(sp.prioritaet.load(std::memory_order_relaxed)) * GewichtThreads[std::min(t, 8)] *
+                          GewichtAusgegeben[d < 0 ? 14 : std::min(d, 14)];
+        if (wert > besterWert) {
+            besterWert = wert;
+            bester = &sp;
+        }
+    }
+    return bester;
+}
+
+// Under the manager's lock: a split point for a master that waits for its
+// own; one that its own joined threads opened below it comes first.
+Splitpunkt_t* Suche_t::waehleHilfe(const Splitpunkt_t* eigener) {
+    Splitpunkt_t* bester = nullptr;
+    long besterWert = -1;
+    for (Splitpunkt_t& sp : verwaltung_->punkte) {
+        const int t = sp.threadzahl.load(std::memory_order_relaxed);
+        if (&sp == eigener || sp.frei.load(std::memory_order_relaxed) || !sp.offen.load(std::memory_order_relaxed) ||
+            sp.abgebrochen.load(std::memory_order_relaxed) || t < 1 || t >= MaxSplitThreads)
+            continue;
+        if (sp.eltern == eigener)
+            return &sp;
+        const int wenige = sp.ausgegeben.load(std::memory_order_relaxed) <= 3 ? 1 : 0;
+        const long wert =
+            std::min(999999L, 1000000L - long(sp.tiefe.load(std::memory_order_relaxed)) * (t + 3 + wenige));
+        if (wert > besterWert) {
+            besterWert = wert;
+            bester = &sp;
+        }
+    }
+    return bester;
+}
+
+// Under the manager's lock: takes a joiner slot at `sp` and copies the
+// node's record into this thread's record `basis` + path length.
+bool Suche_t::trittBei(Splitpunkt_t* sp, int basis) {
+    {
+        std::lock_guard<std::mutex> lock(sp->mutex);
+        if (sp->threadzahl.load(std::memory_order_relaxed) <= 0 || !sp->offen.load(std::memory_order_relaxed) ||
+            sp->abgebrochen.load(std::memory_order_relaxed))
+            return false;
+        bool obenAbgebrochen = false;
+        for (const Splitpunkt_t* p = sp->eltern; p && !obenAbgebrochen; p = p->eltern)
+            obenAbgebrochen = p->abgebrochen.load(std::memory_order_relaxed);
+        if (obenAbgebrochen || sp->satz.cursor >= sp->satz.ende) {
+            sp->offen.store(false, std::memory_order_relaxed);
+            return false;
+        }
+        int platz = 1;
+        while (platz < MaxSplitThreads && sp->threads[platz])
+            ++platz;
+        if (platz == MaxSplitThreads)
+            return false;
+        sp->threads[platz] = this;
+        sp->threadzahl.store(sp->threadzahl.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+        stapel_[basis + sp->pfadLaenge] = sp->satz;
+    }
+    ++verwaltung_->statistik.beitritte;
+    return true;
+}
+
+// After `trittBei`: the game record and the path up to the split node, so
+// that repetition tests see the whole line, then the split search. The
+// master's path records do not change while a joined thread is counted.
+void Suche_t::arbeiteAn(Splitpunkt_t* sp, int basis) {
+    spiel_ = sp->partie;
+    letzterNullPly_ = sp->letzterNullPly;
+    std::copy(sp->pfadAnfang, sp->pfadAnfang + sp->pfadLaenge, &stapel_[basis]);
+    SuchStapel_t* st = &stapel_[basis + sp->pfadLaenge];
+    for (int i = 0; i < 3; ++i) {
+        st[i + 1].killer1 = sp->killer[i][0];
+        st[i + 1].killer2 = sp->killer[i][1];
+    }
+    aktSplit_ = sp;
+    pfadBasis_ = &stapel_[basis];
+    splitSuche(sp, st, false);
+}
+
+// Master ----------------------------------------------------------------
+
+bool Suche_t::teile(SuchStapel_t* st, int alpha, int beta, int aktAlpha, int obereGrenze, int& bester, int& grenze,
+                    int tiefe, int pvAbstand) {
+    // 1.
+    if (stop_.load(std::memory_order_relaxed) || (!istArbeiter_ && arbeiterAnzahl_ == 0))
+        return false;
+    // The rest of the list is scored now, as the picker would do next, so
+    // that the other threads only walk it.
+    if (st->stufe == 1) {
+        bewerteZuege(st);
+        st->stufe = 2;
+    }
+    if (st->cursor >= st->ende)
+        return false;
+
+    Splitverwaltung_t& v = *verwaltung_;
+    Splitpunkt_t* sp = nullptr;
+    {
+        // 2.-4. under the manager's lock, so two masters never take the
+        // same slot.
+        std::lock_guard<std::mutex> lock(v.mutex);
+        int flacher = 0, tiefer = 0, freie = 0;
+        Splitpunkt_t* ersterFreier = nullptr;
+        for (Splitpunkt_t& p : v.punkte) {
+            if (p.frei.load(std::memory_order_relaxed)) {
+                if (flacher > 4 || v.wartendeAnzahl > 0) {
+                    sp = &p;
+                    break;
+                }
+                if (!ersterFreier)
+                    ersterFreier = &p;
+                if (++freie > 14 && flacher > 0) {
+                    sp = &p;
+                    break;
+                }
+            } else if (p.offen.load(std::memory_order_relaxed) && !p.abgebrochen.load(std::memory_order_relaxed) &&
+                       p.threadzahl.load(std::memory_order_relaxed) < MaxSplitThreads) {
+                const int d = p.tiefe.load(std::memory_order_relaxed);
+                flacher += (d < tiefe) + (d < tiefe - 4);
+                tiefer += (d > tiefe) + (d > tiefe + 4);
+            }
+        }
+        if (!sp) {
+            if (!ersterFreier)
+                return false;
+            if (flacher <= 4 && tiefer > 1 && (tiefer > 3 || freie < 5) && (tiefer >= flacher || freie <= 9))
+                return false;
+            sp = ersterFreier;
+        }
+        sp->threadzahl.store(0, std::memory_order_relaxed);
+        sp->frei.store(false, std::memory_order_relaxed);
+        sp->prioritaet.store(1, std::memory_order_relaxed);
+        sp->offen.store(false, std::memory_order_relaxed);
+        sp->abgebrochen.store(false, std::memory_order_relaxed);
+        {
+            std::lock_guard<std::mutex> spLock(sp->mutex);
+            // A free slot's semaphore is 1: this never blocks.
+            warte(sp->semaphor);
+            sp->threadzahl.store(1, std::memory_order_relaxed);
+            sp->ausgegeben.store(st->zuegeGesucht, std::memory_order_relaxed);
+            sp->tiefe.store(tiefe, std::memory_order_relaxed);
+            for (int i = 0; i < 3; ++i) {
+                sp->killer[i][0] = st[i + 1].killer1;
+                sp->killer[i][1] = st[i + 1].killer2;
+            }
+            sp->partie = spiel_;
+            sp->satz = *st;
+            sp->masterSatz = st;
+            sp->pfadAnfang = pfadBasis_;
+            sp->pfadLaenge = int(st - pfadBasis_);
+            sp->alphaAnfang = alpha;
+            sp->beta = beta;
+            sp->alpha = aktAlpha;
+            sp->obereGrenze = obereGrenze;
+            sp->bester = bester;
+            sp->grenze = grenze;
+            sp->selTiefe = 0;
+            sp->letzterNullPly = letzterNullPly_;
+            sp->pvAbstand = pvAbstand;
+            sp->eltern = aktSplit_;
+            sp->threads[0] = this;
+            for (int i = 1; i < MaxSplitThreads; ++i)
+                sp->threads[i] = nullptr;
+            sp->prioritaet.store(prioritaet(aktSplit_, pvAbstand), std::memory_order_relaxed);
+            sp->offen.store(true, std::memory_order_relaxed);
+        }
+        for (int i = 0; i < MaxWeckruf && v.wartendeAnzahl > 0; ++i)
+            sem_post(&v.wartende[--v.wartendeAnzahl]->arbeit_);
+        ++v.statistik.geoeffnet;
+    }
+
+    // 5. The master searches the split point itself.
+    Splitpunkt_t* const altSplit = aktSplit_;
+    SuchStapel_t* const altBasis = pfadBasis_;
+    aktSplit_ = sp;
+    splitSuche(sp, st, true);
+
+    // 6., 7. Until every joined thread has left: help at another split point
+    // while the stack has room above this node's record, else wait. A stop
+    // aborts this split point so the joined threads return at once.
+    const int hilfsBasis = int(st - stapel_) + 1;
+    bool geholfen = false;
+    for (;;) {
+        if (stop_.load(std::memory_order_relaxed) && !sp->abgebrochen.load(std::memory_order_relaxed)) {
+            std::lock_guard<std::mutex> spLock(sp->mutex);
+            sp->abgebrochen.store(true, std::memory_order_relaxed);
+            sp->offen.store(false, std::memory_order_relaxed);
+        }
+        if (!stop_.load(std::memory_order_relaxed) && hilfsBasis < HilfeGrenzeSatz &&
+            sp->threadzahl.load(std::memory_order_relaxed) > 0) {
+            Splitpunkt_t* hilfe = nullptr;
+            {
+                std::lock_guard<std::mutex> lock(v.mutex);
+                hilfe = waehleHilfe(sp);
+                if (hilfe && trittBei(hilfe, hilfsBasis))
+                    ++v.statistik.hilfen;
+                else
+                    hilfe = nullptr;
+            }
+            if (hilfe) {
+                const Partie_t gerettet = spiel_;
+                const int nullPly = letzterNullPly_;
+                arbeiteAn(hilfe, hilfsBasis);
+                spiel_ = gerettet;
+                letzterNullPly_ = nullPly;
+                aktSplit_ = sp;
+                pfadBasis_ = altBasis;
+                geholfen = true;
+                continue;
+            }
+            if (warteKurz(sp->semaphor, HilfePruefIntervallNs))
+                break;
+            continue;
+        }
+        warte(sp->semaphor);
+        break;
+    }
+    // The slot's semaphore goes back to 1 for its next master.
+    sem_post(&sp->semaphor);
+
+    // 8. Results into the node's record.
+    if (geholfen) {
+        for (int i = 0; i < 3; ++i) {
+            st[i + 1].killer1 = sp->killer[i][0];
+            st[i + 1].killer2 = sp->killer[i][1];
+        }
+    }
+    bool fehlHoch;
+    {
+        std::lock_guard<std::mutex> spLock(sp->mutex);
+        st->besterZug = sp->satz.besterZug;
+        st->killer1 = sp->satz.killer1;
+        st->killer2 = sp->satz.killer2;
+        st->zuegeGesucht = sp->satz.zuegeGesucht;
+        st->schlagzuegeGesucht = sp->satz.schlagzuegeGesucht;
+        st->cursor = sp->satz.cursor;
+        bester = sp->bester;
+        grenze = sp->grenze;
+        selTiefe_ = std::max(selTiefe_, sp->selTiefe);
+        fehlHoch = sp->grenze == HashUnten || sp->grenze == HashNichtSpeichern;
+    }
+    aktSplit_ = altSplit;
+    pfadBasis_ = altBasis;
+    {
+        std::lock_guard<std::mutex> lock(v.mutex);
+        v.statistik.abbrueche += fehlHoch;
+        sp->offen.store(false, std::memory_order_relaxed);
+        sp->frei.store(true, std::memory_order_relaxed);
+    }
+    return true;
+}
+
+// Split search ----------------------------------------------------------
+
+// Master and joined threads alike, each on its own position and its own copy
+// of the node's record `st` (the master on its real one). Split nodes are
+// never in check, so only the rules for a node not in check apply; there is
+// no futility pruning at these depths, and captures are not reduced.
+void Suche_t::splitSuche(Splitpunkt_t* sp, SuchStapel_t* st, bool master) {
+    Stellung_t& s = spiel_.stellung;
+    const SuchStapel_t* const eltern = st - 1;
+    const Knoteninfo_t& k = eltern->knoten;
+    const int tiefe = sp->tiefe.load(std::memory_order_relaxed);
+    const int beta = sp->beta;
+    const int pvAbstand = sp->pvAbstand;
+    const int ich = s.amZug, gegner = 1 - ich;
+    const Zug vorher = eltern->aktuellerZug;
+    const bool vorherSchlag = zugArt(vorher) != ArtNull && eltern->rueck.opferTyp != 0;
+    const int basis = (pvAbstand > 4 ? 1 : 0) + (pvAbstand & 1) + (vorherSchlag ? 2 : 0);
+    const int r2 = std::max(2, 2 * ((tiefe + 6) / 8));
+    const int r3 = std::max(r2, (5 * tiefe) / 16);
+    const int selVorher = selTiefe_;
+    selTiefe_ = 0;
+
+    for (;;) {
+        if (master)
+            if (auto haken = splitMasterHaken.load(std::memory_order_relaxed))
+                haken(*sp, *this);
+        if (stop_.load(std::memory_order_relaxed))
+            break;
+        if (abgebrochen()) {
+            // Passed down from a split point above: nobody joins here any more.
+            std::lock_guard<std::mutex> lock(sp->mutex);
+            sp->offen.store(false, std::memory_order_relaxed);
+            break;
+        }
+        Zug z = 0;
+        int zuege, schlaege, alpha, obere;
+        Zug killer1, killer2;
+        {
+            std::lock_guard<std::mutex> lock(sp->mutex);
+            if (sp->abgebrochen.load(std::memory_order_relaxed))
+                break;
+            while ((z = naechsterZug(&sp->satz)) != 0 && !macheZug(s, k, st->knoten, z, st->rueck)) {
+            }
+            if (!z) {
+                sp->offen.store(false, std::memory_order_relaxed);
+                break;
+            }
+            zuege = ++sp->satz.zuegeGesucht;
+            if (st->rueck.opferTyp)
+                ++sp->satz.schlagzuegeGesucht;
+            schlaege = sp->satz.schlagzuegeGesucht;
+            sp->ausgegeben.store(sp->ausgegeben.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+            alpha = sp->alpha;
+            obere = sp->obereGrenze;
+            killer1 = sp->satz.killer1;
+            killer2 = sp->satz.killer2;
+        }
+        st->aktuellerZug = z;
+        zaehleKnoten();
+        const std::int64_t knotenVorher = eigeneKnoten();
+
+        // Extension and reduction.
+        const Knoteninfo_t& kk = st->knoten;
+        const int opfer = st->rueck.opferTyp;
+        const int art = zugArt(z);
+        const int nach = zugNach(z);
+        const bool schach = imSchach(s, kk);
+        const bool sicher = (!((kk.angriffe[gegner].angegriffen >> nach) & 1) ||
+                             ((kk.angriffe[ich].angegriffen >> nach) & 1)) &&
+                            !((kk.angriffe[gegner].drohungen >> nach) & 1);
+        const bool zurueckSchlag = vorherSchlag && opfer >= Springer && opfer <= Dame;
+        const int bonus = zurueckSchlag && nurBauern(s) ? (tiefe + 4) / 4 : 0;
+        int e = 0;
+        if (schach)
+            e = opfer ? 1 + bonus : (sicher ? 1 : 0);
+        else if (zurueckSchlag)
+            e = (opfer == Dame && eltern->rueck.opferTyp == Dame ? 1 : 0) + bonus;
+        const bool geschuetzt = e > 0 || art >= ArtUmwSpringer ||
+                                (art == ArtBauer && (reihe(nach) == 2 || reihe(nach) == 7));
+        int r = 0;
+        if (!geschuetzt && !opfer && zuege > 1 && !gleicherZug(z, killer1) && !gleicherZug(z, killer2)) {
+            const Angriffe_t& a = k.angriffe[gegner];
+            const Angriffe_t& b = kk.angriffe[gegner];
+            const Bitboard verloren = (a.angegriffen & ~b.angegriffen) | (a.doppelt & ~b.doppelt) |
+                                      (a.bauern & ~b.bauern) | (a.drohungen & ~b.drohungen);
+            if (!(st->drohFeld & verloren)) {
+                const int m = zuege + schlaege + (schlaege > 2 ? 3 : 0) + basis;
+                r = m < 8 ? 2 : m < 14 ? r2 : r3;
+            }
+        }
+
+        int v = -sucheKnoten(-obere, -alpha, st + 1, tiefe + e - Ply - r, obere > alpha + 1 ? 0 : pvAbstand + 1);
+        if (v > alpha && (r > 0 || (obere != beta && v < beta)))
+            v = -sucheKnoten(-beta, -alpha, st + 1, tiefe + e - Ply, beta > alpha + 1 ? 0 : pvAbstand + 1);
+        nimmZurueck(st->rueck);
+        if (stop_.load(std::memory_order_relaxed) || abgebrochen())
+            break;
+
+        if (st->bbBias && (v & 6) != 2 && v >= -MattSchwelle + 1 && v < MattSchwelle) {
+            v += st->bbBias;
+            if (v >= 2)
+                v += 2;
+            else if (v <= -2)
+                v -= 2;
+        }
+
+        std::lock_guard<std::mutex> lock(sp->mutex);
+        if (sp->abgebrochen.load(std::memory_order_relaxed) || v <= sp->bester)
+            continue;
+        sp->bester = v;
+        sp->satz.besterZug = z;
+        if (v <= sp->alpha)
+            continue;
+        if (v >= beta) {
+            SuchStapel_t& n = sp->satz;
+            if (!(zugArt(vorher) != ArtNull && nach == zugNach(vorher)) && !gleicherZug(z, n.killer1) &&
+                art != ArtUmwSpringer && art != ArtUmwLaeufer && art != ArtUmwTurm && art != ArtEnPassant) {
+                n.killer2 = n.killer1;
+                n.killer1 = z & 0xffff;
+            }
+            if (n.zuegeGesucht >= 2)
+                historie_[ich].belohne(z, tiefe);
+            sp->grenze = v == 0 && tiefe > 1 && eigeneKnoten() == knotenVorher ? HashNichtSpeichern : HashUnten;
+            sp->abgebrochen.store(true, std::memory_order_relaxed);
+            sp->offen.store(false, std::memory_order_relaxed);
+        } else {
+            sp->grenze = HashExakt;
+            sp->alpha = v;
+            sp->obereGrenze = v + 1;
+        }
+    }
+
+    // Leaving: the last thread out posts the semaphore.
+    std::lock_guard<std::mutex> lock(sp->mutex);
+    sp->selTiefe = std::max(sp->selTiefe, selTiefe_);
+    selTiefe_ = selVorher;
+    for (Suche_t*& t : sp->threads)
+        if (t == this) {
+            t = nullptr;
+            break;
+        }
+    const int rest = sp->threadzahl.load(std::memory_order_relaxed) - 1;
+    sp->threadzahl.store(rest, std::memory_order_relaxed);
+    if (rest == 0)
+        sem_post(&sp->semaphor);
+}

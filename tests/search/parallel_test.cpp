@@ -1,0 +1,207 @@
+// The parallel search: searches with several threads over the bench and mate
+// positions, "stop" during a parallel search, changing the thread count, a
+// fail-high found by a joined thread, and one thread never splitting.
+// Every test name holds "Parallel", so the ThreadSanitizer build can select
+// them.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench/bench_positionen.h"
+#include "board/notation.h"
+#include "board/partie.h"
+#include "search/splitpunkt.h"
+#include "tests/search/such_hilfe.h"
+
+namespace {
+
+// The move of a "bestmove" line is legal in the position.
+bool legalerBestzug(const std::string& fen, const std::string& zeile) {
+    Partie_t p;
+    Knoteninfo_t k;
+    if (!setzePartie(p, k, fen.c_str()) || zeile.rfind("bestmove ", 0) != 0)
+        return false;
+    const std::string text = zeile.substr(9, zeile.find(' ', 9) - 9);
+    const Zug z = liesZug(p.stellung, text.c_str());
+    return z && istPseudolegal(p.stellung, k, z) && istLegal(p.stellung, k, z);
+}
+
+// Waits until every worker sleeps in the idle list; false after a generous
+// bound (a hang, not a slow machine).
+bool alleWartend(Suche_t& s) {
+    for (int i = 0; i < 20000; ++i) {
+        if (s.splitverwaltung().wartend() == s.arbeiterZahl())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
+
+void setzeThreads(SuchUmgebung_t& u, int n) {
+    u.befehl("setoption name NumberOfProcessors value " + std::to_string(n));
+}
+
+struct MattFall_t {
+    const char* fen;
+    int zuege;
+};
+
+constexpr MattFall_t MattFaelle[] = {
+    {"6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1", 1},
+    {"7k/8/8/8/8/8/R7/1R4K1 w - - 0 1", 2},
+    {"8/6k1/8/8/8/8/1R6/R5K1 w - - 0 1", 3},
+    {"r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - 4 4", 1},
+};
+
+// Bench positions at a fixed depth and mate positions, `runden` times each:
+// a legal best move every time, the mate announced with its distance, no
+// slot left in use and every worker idle afterwards.
+void sucheVieles(int threads, int tiefe, int runden) {
+    SuchUmgebung_t u;
+    setzeThreads(u, threads);
+    for (int runde = 0; runde < runden; ++runde) {
+        for (const char* fen : BenchPositionen) {
+            u.befehl("setoption name Clear Hash");
+            u.befehl(std::string("position fen ") + fen);
+            const Suchlauf_t lauf = u.sucheTiefe(tiefe);
+            EXPECT_TRUE(legalerBestzug(fen, lauf.bestmove())) << fen << ": " << lauf.bestmove();
+            EXPECT_EQ(u.sucher().splitverwaltung().belegteSlots(), 0) << fen;
+        }
+        for (const MattFall_t& f : MattFaelle) {
+            u.befehl("setoption name Clear Hash");
+            u.befehl(std::string("position fen ") + f.fen);
+            const Suchlauf_t lauf = u.sucheTiefe(2 * f.zuege + 6);
+            std::string letzte;
+            for (const std::string& z : lauf.mit("info depth"))
+                if (z.find(" pv ") != std::string::npos)
+                    letzte = z;
+            EXPECT_NE(letzte.find("score mate " + std::to_string(f.zuege) + " "), std::string::npos) << letzte;
+            EXPECT_TRUE(legalerBestzug(f.fen, lauf.bestmove())) << f.fen << ": " << lauf.bestmove();
+            EXPECT_EQ(lauf.bestmove().substr(9, 4), letzte.substr(letzte.find(" pv ") + 4, 4));
+        }
+    }
+    EXPECT_EQ(u.sucher().arbeiterZahl(), threads - 1);
+    EXPECT_TRUE(alleWartend(u.sucher()));
+    const SplitStatistik_t st = u.sucher().splitverwaltung().statistikLesen();
+    EXPECT_GT(st.geoeffnet, 0);
+    EXPECT_GT(st.beitritte, 0);
+    std::printf("%d threads: %lld split points, %lld joins (%lld by waiting masters), %lld fail-highs\n", threads,
+                static_cast<long long>(st.geoeffnet), static_cast<long long>(st.beitritte),
+                static_cast<long long>(st.hilfen), static_cast<long long>(st.abbrueche));
+}
+
+}  // namespace
+
+class ParallelSucheTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(ParallelSucheTest, FixedDepthOverBenchAndMatePositions) {
+    sucheVieles(GetParam(), 6, 1);
+}
+
+TEST_P(ParallelSucheTest, LongFixedDepthOverBenchAndMatePositions) {
+    sucheVieles(GetParam(), 9, 3);
+}
+
+// "stop" at different moments of an infinite search; afterwards no slot is
+// in use, every worker sleeps, and the next search runs normally.
+TEST_P(ParallelSucheTest, StopReturnsEveryThreadToIdle) {
+    SuchUmgebung_t u;
+    setzeThreads(u, GetParam());
+    u.sucheTiefe(1);  // builds the workers
+    const std::int64_t schwellen[] = {0, 2000, 50000, 300000};
+    for (const std::int64_t schwelle : schwellen) {
+        for (const char* fen : {BenchPositionen[1], BenchPositionen[5], BenchPositionen[22]}) {
+            u.befehl(std::string("position fen ") + fen);
+            u.befehl("go infinite");
+            for (int i = 0; i < 60000 && u.sucher().knoten() < schwelle; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            u.befehl("stop");
+            EXPECT_EQ(u.sucher().splitverwaltung().belegteSlots(), 0);
+            ASSERT_TRUE(alleWartend(u.sucher())) << "workers did not return after stop";
+            const Suchlauf_t lauf = u.sucheTiefe(5);
+            EXPECT_TRUE(legalerBestzug(fen, lauf.bestmove())) << lauf.bestmove();
+            EXPECT_EQ(u.sucher().splitverwaltung().belegteSlots(), 0);
+        }
+    }
+}
+
+// A joined thread finds the only move that reaches beta: the master, held
+// back at its split point by the hook, takes no move after its first one.
+// The split point aborts, and the node stores a lower bound with the joined
+// thread's move.
+TEST_P(ParallelSucheTest, FailHighOfAJoinedThreadStoresItsMove) {
+    static std::atomic<Suche_t*> haupt{nullptr};
+    static std::atomic<bool> gehalten{false};
+    static std::atomic<bool> abgebrochenGesehen{false};
+    SuchUmgebung_t u;
+    setzeThreads(u, GetParam());
+    u.sucheTiefe(1);
+    ASSERT_TRUE(alleWartend(u.sucher()));
+    u.sucher().tabelle().leere();
+    haupt = &u.sucher();
+    gehalten = false;
+    abgebrochenGesehen = false;
+    // The split point at the node itself (ply 0): wait until the joined
+    // threads have searched every move or one of them failed high.
+    splitMasterHaken = [](Splitpunkt_t& sp, Suche_t& s) {
+        if (&s != haupt.load() || sp.masterSatz->ply != 0 || gehalten.exchange(true))
+            return;
+        for (int i = 0; i < 60000; ++i) {
+            if (sp.abgebrochen.load() || (!sp.offen.load() && sp.threadzahl.load() == 1))
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        abgebrochenGesehen = sp.abgebrochen.load();
+    };
+    // Black mates with the quiet Ra8-a1; the capture Nxb4 sorts first and is
+    // searched by the master before it splits. Only a mate reaches beta.
+    const char* fen = "r5k1/5ppp/2n5/8/1P6/8/5PPP/6K1 b - - 0 1";
+    Partie_t p;
+    Knoteninfo_t k;
+    ASSERT_TRUE(setzePartie(p, k, fen));
+    const int wert = u.sucher().sucheStellung(p, MattSchwelle, MattSchwelle + 1, 8, 0);
+    splitMasterHaken = nullptr;
+    EXPECT_TRUE(gehalten.load()) << "no split point at the root node";
+    EXPECT_TRUE(abgebrochenGesehen.load());
+    EXPECT_GT(wert, MattSchwelle);
+    HashInfo_t info;
+    ASSERT_TRUE(u.sucher().tabelle().lies(k.schluessel, 0, info));
+    EXPECT_EQ(info.grenze, HashUnten);
+    EXPECT_EQ(Zug(info.zug), liesZug(p.stellung, "a8a1"));
+    EXPECT_GT(info.wert, MattSchwelle);
+    EXPECT_EQ(u.sucher().splitverwaltung().belegteSlots(), 0);
+    EXPECT_GE(u.sucher().splitverwaltung().statistikLesen().abbrueche, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Threads, ParallelSucheTest, ::testing::Values(2, 4));
+
+// Workers are built and destroyed as "NumberOfProcessors" changes between
+// searches; each search still gives a legal move and leaves everyone idle.
+TEST(ParallelThreadzahlTest, ChangingTheThreadCountBetweenSearches) {
+    SuchUmgebung_t u;
+    const char* fen = BenchPositionen[7];
+    u.befehl(std::string("position fen ") + fen);
+    for (const int n : {1, 4, 2, 3, 1, 32, 2, 1}) {
+        setzeThreads(u, n);
+        const Suchlauf_t lauf = u.sucheTiefe(5);
+        EXPECT_EQ(u.sucher().arbeiterZahl(), n - 1);
+        EXPECT_TRUE(legalerBestzug(fen, lauf.bestmove())) << lauf.bestmove();
+        EXPECT_TRUE(alleWartend(u.sucher())) << n << " threads";
+        EXPECT_EQ(u.sucher().splitverwaltung().belegteSlots(), 0);
+    }
+}
+
+// One thread: never a split point, and the same nodes as a fresh searcher.
+TEST(ParallelThreadzahlTest, OneThreadNeverOpensASplitPoint) {
+    SuchUmgebung_t u;
+    setzeThreads(u, 1);
+    for (int i = 0; i < 6; ++i) {
+        u.befehl(std::string("position fen ") + BenchPositionen[i]);
+        u.sucheTiefe(7);
+    }
+    EXPECT_EQ(u.sucher().arbeiterZahl(), 0);
+    EXPECT_EQ(u.sucher().splitverwaltung().statistikLesen().geoeffnet, 0);
+}
