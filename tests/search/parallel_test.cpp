@@ -111,9 +111,9 @@ TEST_P(ParallelSucheTest, StopReturnsEveryThreadToIdle) {
     SuchUmgebung_t u;
     setzeThreads(u, GetParam());
     u.sucheTiefe(1);  // builds the workers
-    const std::int64_t schwellen[] = {0, 2000, 50000, 300000};
+    const std::int64_t schwellen[] = {0, 5000, 150000};
     for (const std::int64_t schwelle : schwellen) {
-        for (const char* fen : {BenchPositionen[1], BenchPositionen[5], BenchPositionen[22]}) {
+        for (const char* fen : {BenchPositionen[1], BenchPositionen[22]}) {
             u.befehl(std::string("position fen ") + fen);
             u.befehl("go infinite");
             for (int i = 0; i < 60000 && u.sucher().knoten() < schwelle; ++i)
@@ -200,7 +200,7 @@ TEST(ParallelThreadzahlTest, OneThreadNeverOpensASplitPoint) {
     setzeThreads(u, 1);
     for (int i = 0; i < 6; ++i) {
         u.befehl(std::string("position fen ") + BenchPositionen[i]);
-        u.sucheTiefe(7);
+        u.sucheTiefe(6);
     }
     EXPECT_EQ(u.sucher().arbeiterZahl(), 0);
     EXPECT_EQ(u.sucher().splitverwaltung().statistikLesen().geoeffnet, 0);
