@@ -167,10 +167,11 @@ INSTANTIATE_TEST_SUITE_P(
                      "", "f1e2", "h2h3", "g2g4", {{"g2g3", 3}, {"b2b3", 1}},
                      {"f1e2", "e4d5", "c3d5", "d1d5", "b2a3", "h2h3", "g2g4", "g2g3", "b2b3"}},
         // Without a table move the killers still come after every capture
-        // that wins material, and history decides among the quiet moves.
+        // that wins material, and history decides among the quiet moves;
+        // the capture of the defended pawn counts as one of them.
         PickerFall_t{"OhneTabellenzug", "r3k2r/ppp2ppp/2n5/3qp3/4P3/p1N2N2/PPP2PPP/R2QKB1R w KQkq - 0 1", "", "",
-                     "b2b3", "g2g3", {{"h2h4", 2}, {"f1c4", 1}},
-                     {"e4d5", "c3d5", "d1d5", "b2a3", "b2b3", "g2g3", "h2h4", "f1c4"}},
+                     "b2b3", "g2g3", {{"h2h4", 3}, {"f3e5", 2}, {"f1c4", 1}},
+                     {"e4d5", "c3d5", "d1d5", "b2a3", "b2b3", "g2g3", "h2h4", "f3e5", "f1c4"}},
         // The knight just took on d4: the recapture goes first, the knight
         // (recapture value 8) before the bishop (6) and the queen (3); a
         // table move that is not in the list is ignored.
