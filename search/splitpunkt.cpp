@@ -9,6 +9,7 @@
 
 #include "board/angriffe.h"
 #include "board/bits.h"
+#include "frontend/grenzen.h"
 
 namespace {
 
@@ -340,6 +341,10 @@ bool Suche_t::teile(SuchStapel_t* st, int alpha, int beta, int aktAlpha, int obe
     const int hilfsBasis = int(st - stapel_) + 1;
     bool geholfen = false;
     for (;;) {
+        // The main searcher keeps watching the hard limit while it waits,
+        // since only its own nodes test it.
+        if (wurzelBester_.load(std::memory_order_relaxed) && grenzen_->harteGrenzeErreicht(knotenGesamt()))
+            stop_.store(true, std::memory_order_relaxed);
         if (stop_.load(std::memory_order_relaxed) && !sp->abgebrochen.load(std::memory_order_relaxed)) {
             std::lock_guard<std::mutex> spLock(sp->mutex);
             sp->abgebrochen.store(true, std::memory_order_relaxed);

@@ -176,6 +176,24 @@ TEST_P(ParallelSucheTest, FailHighOfAJoinedThreadStoresItsMove) {
     EXPECT_GE(u.sucher().splitverwaltung().statistikLesen().abbrueche, 1);
 }
 
+// The hard limit counts every thread's nodes, also while the main searcher
+// waits at a split point; nodes stand in for milliseconds.
+TEST_P(ParallelSucheTest, HardLimitCountsAllThreads) {
+    SuchUmgebung_t u;
+    setzeThreads(u, GetParam());
+    for (const char* fen : {BenchPositionen[1], BenchPositionen[11]}) {
+        u.befehl("setoption name Clear Hash");
+        u.befehl(std::string("position fen ") + fen);
+        Suchparameter_t p;
+        p.movetime = 200000;
+        const Suchlauf_t lauf = u.suche(p);
+        EXPECT_TRUE(legalerBestzug(fen, lauf.bestmove())) << lauf.bestmove();
+        EXPECT_GE(lauf.knoten, 200000);
+        // What the other threads add until the abort reaches them.
+        EXPECT_LE(lauf.knoten, 200000 + 20000 * GetParam());
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Threads, ParallelSucheTest, ::testing::Values(2, 4));
 
 // Workers are built and destroyed as "NumberOfProcessors" changes between
