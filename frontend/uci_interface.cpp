@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <iostream>
 
 #include "board/notation.h"
 #include "board/zugmachen.h"
@@ -99,7 +100,7 @@ void UciInterface_t::verarbeite(const char* zeile) {
     } else if (!std::strcmp(wort, "book")) {
         buchBefehl(zeile, buchSammlung_, ausgabe_, sucher_);
     } else if (!std::strcmp(wort, "time")) {
-        // The time-network trainer dispatches here once it exists.
+        zeitBefehl(zeile, zeitTrainer_, std::cerr);
     }
 }
 

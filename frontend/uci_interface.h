@@ -17,6 +17,7 @@
 #include "book/buch_sammlung.h"
 #include "frontend/eingabe.h"
 #include "frontend/optionen.h"
+#include "timenet/zeitnetz_trainer.h"
 
 class Ausgabe_t;
 class Sucher_t;
@@ -52,4 +53,5 @@ private:
     bool debug_ = false;
     std::atomic<bool>& beenden_;
     std::unique_ptr<BuchSammlung_t> buchSammlung_;  // "book": created on demand
+    std::unique_ptr<ZeitnetzTrainer_t> zeitTrainer_;  // "time": created on demand
 };

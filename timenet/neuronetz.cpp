@@ -1,27 +1,26 @@
 #include "timenet/neuronetz.h"
 
 #include <cmath>
+#include <utility>
 
 bool Neuronetz_t::liesText(std::istream& ein) {
+    // Sizes are checked before anything is allocated, and the weights go into
+    // a new list, so a bad text leaves the network as it was.
     int l = 0;
-    ein >> l;
-    if (l < 0)
-        l = 0;
-    std::vector<int> groessen(std::size_t(l) + 1, 0);
-    for (int& g : groessen) {
-        ein >> g;
-        if (g < 0)
-            g = 0;
-    }
-    gewichte_.resize(std::size_t(l));
+    if (!(ein >> l) || l < 1 || l > NetzMaxSchichten)
+        return false;
+    int groessen[NetzMaxSchichten + 1];
+    for (int i = 0; i <= l; ++i)
+        if (!(ein >> groessen[i]) || groessen[i] < 1 || groessen[i] > NetzMaxNeuronen)
+            return false;
+    std::vector<std::vector<std::vector<double>>> neu(static_cast<std::size_t>(l));
     for (int i = 0; i < l; ++i) {
-        gewichte_[i].resize(std::size_t(groessen[i + 1]));
-        for (std::vector<double>& neuron : gewichte_[i]) {
-            neuron.resize(std::size_t(groessen[i]) + 1, 0.0);
+        neu[i].assign(std::size_t(groessen[i + 1]), std::vector<double>(std::size_t(groessen[i]) + 1, 0.0));
+        for (std::vector<double>& neuron : neu[i])
             for (double& w : neuron)
                 ein >> w;
-        }
     }
+    gewichte_ = std::move(neu);
     return true;
 }
 

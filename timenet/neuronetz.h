@@ -7,6 +7,9 @@
 #include <ostream>
 #include <vector>
 
+constexpr int NetzMaxSchichten = 8;    // weight layers a network text may have
+constexpr int NetzMaxNeuronen = 1000;  // inputs or neurons of one layer
+
 class Neuronetz_t {
 public:
     Neuronetz_t() = default;
@@ -16,9 +19,11 @@ public:
 
     // Text: L; the input count and the L layer sizes; then per layer, per
     // neuron its bias and one weight per output of the previous layer. Line
-    // breaks do not matter. Resizes to what it reads; checks nothing (callers
+    // breaks do not matter. False, with the network unchanged, unless
+    // 1 <= L <= 8 and every size is 1..1000; otherwise resizes to what it
+    // reads. A text that ends early leaves the missing weights 0 (callers
     // that read files test the stream themselves).
-    bool liesText(std::istream& ein);
+    [[nodiscard]] bool liesText(std::istream& ein);
     // Sizes the activation store to the weights; must follow every liesText.
     void bereite();
     void schreibeText(std::ostream& aus) const;

@@ -1,6 +1,7 @@
 #include "timenet/zeitnetz.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -25,8 +26,24 @@ const char* const ZeitnetzText =
 
 Zeitnetz_t::Zeitnetz_t() {
     std::istringstream ein(ZeitnetzText);
-    liesText(ein);
+    const bool gelesen = liesText(ein);
+    assert(gelesen && !ein.fail());
+    (void)gelesen;
     bereite();
+}
+
+Zeitnetz_t::Zeitnetz_t(int ersteVerborgene) {
+    assert(ersteVerborgene >= 1 && ersteVerborgene <= NetzMaxNeuronen);
+    const int groessen[] = {ZeitEingaben, ersteVerborgene, 3, 1};
+    gewichte_.resize(3);
+    for (std::size_t i = 0; i < 3; ++i)
+        gewichte_[i].assign(std::size_t(groessen[i + 1]), std::vector<double>(std::size_t(groessen[i]) + 1, 0.0));
+    bereite();
+}
+
+bool Zeitnetz_t::passt(const Neuronetz_t& netz) {
+    const auto& g = netz.gewichte_;
+    return g.size() >= 2 && g[0].size() >= 1 && g[0][0].size() == std::size_t(ZeitEingaben) + 1 && g.back().size() == 1;
 }
 
 double Zeitnetz_t::faktor(const double merkmale[ZeitEingaben]) {

@@ -39,6 +39,12 @@ extern const char* const ZeitnetzText;
 class Zeitnetz_t : public Neuronetz_t {
 public:
     Zeitnetz_t();  // from ZeitnetzText
+    // 16 inputs, `ersteVerborgene` (1..1000) and 3 tanh neurons, one linear
+    // output; every weight 0.
+    explicit Zeitnetz_t(int ersteVerborgene);
+    // True when `netz` can serve as a time network: 16 inputs, one output and
+    // at least one hidden layer.
+    [[nodiscard]] static bool passt(const Neuronetz_t& netz);
     [[nodiscard]] double faktor(const double merkmale[ZeitEingaben]);
 };
 

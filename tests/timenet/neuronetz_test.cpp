@@ -61,10 +61,41 @@ TEST(NeuronetzTest, ReadingResizesAnExistingNetwork) {
     Neuronetz_t netz = ausText("3 16 5 3 1");
     EXPECT_EQ(netz.gewichte_[0].size(), 5u);
     std::istringstream klein("1 2 1 0.5 1 -1");
-    netz.liesText(klein);
+    EXPECT_TRUE(netz.liesText(klein));
     netz.bereite();
     EXPECT_EQ(netz.schichten(), 1);
     EXPECT_EQ(netz.eingaben().size(), 2u);
+}
+
+// Sizes out of bounds are refused before anything is allocated, and the
+// network keeps what it had.
+TEST(NeuronetzTest, ReaderRefusesBadSizesAndKeepsTheNetwork) {
+    const char* const schlecht[] = {
+        "",                      // nothing
+        "x 1 1",                 // not a number
+        "0 16",                  // no layer
+        "-3 16 5 3 1",           // negative layer count
+        "9 1 1 1 1 1 1 1 1 1 1", // more than 8 layers
+        "1 0 1 0",               // no inputs
+        "2 2 0 1",               // empty hidden layer
+        "2 16 -5 1",             // negative size
+        "1 1001 1",              // too many inputs
+        "2 16 1001 1",           // too many neurons
+        "2 16 99999999999 1",    // not an int
+        "3 16 5",                // sizes cut short
+    };
+    for (const char* text : schlecht) {
+        Neuronetz_t netz = ausText("1 2 1 0.5 1 -1");
+        std::istringstream ein(text);
+        EXPECT_FALSE(netz.liesText(ein)) << text;
+        ASSERT_EQ(netz.schichten(), 1) << text;
+        EXPECT_EQ(netz.gewichte_[0][0], (std::vector<double>{0.5, 1, -1})) << text;
+    }
+    // The bounds themselves are allowed.
+    std::istringstream gross("8 1000 1 1 1 1 1 1 1 1");
+    Neuronetz_t netz;
+    EXPECT_TRUE(netz.liesText(gross));
+    EXPECT_EQ(netz.gewichte_[0][0].size(), 1001u);
 }
 
 TEST(ZeitnetzTest, StoredNetworkHasTheShapeAndAnswersTheNormalFactor) {
