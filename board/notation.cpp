@@ -75,6 +75,20 @@ char* schreibeZug(const Stellung_t& s, Zug z, char* puffer) {
     return puffer;
 }
 
+char* schreibeUciZug(const Stellung_t& s, Zug z, char* puffer) {
+    if (zugArt(z) != ArtRochade || !s.chess960)
+        return schreibeZug(s, z, puffer);
+    const int von = zugVon(z), nach = zugNach(z);
+    const int farbe = nach < 8 ? Schwarz : Weiss;
+    const int turm = (nach & 7) == 6 ? s.farbe[farbe].turmKurz : s.farbe[farbe].turmLang;
+    puffer[0] = char('a' + (von & 7));
+    puffer[1] = char('8' - (von >> 3));
+    puffer[2] = char('a' + (turm & 7));
+    puffer[3] = char('8' - (turm >> 3));
+    puffer[4] = 0;
+    return puffer;
+}
+
 Zug liesZug(const Stellung_t& s, const char* text) {
     while (leerzeichen(*text)) ++text;
     const int f = s.amZug;

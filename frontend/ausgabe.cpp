@@ -25,7 +25,7 @@ void haengeZuegeAn(char* zeile, const Stellung_t& start, const Zug* zuege, int a
         if (zugArt(z) == ArtNull || !istPseudolegal(s, k[aktuell], z))
             break;
         char text[8];
-        schreibeZug(s, z, text);
+        schreibeUciZug(s, z, text);
         const std::size_t n = std::strlen(text);
         if (laenge + 1 + n >= std::size_t(AusgabeZeileMax))
             break;
@@ -110,7 +110,7 @@ void UciAusgabe_t::besterZug(const Stellung_t& s, Zug bester, Zug ponder) {
     if (istStumm())
         return;
     char zeile[AusgabeZeileMax] = "bestmove ";
-    schreibeZug(s, bester, zeile + 9);
+    schreibeUciZug(s, bester, zeile + 9);
     if (zugArt(ponder) != ArtNull) {
         Stellung_t nachher = s;
         Knoteninfo_t k, kNachher;
@@ -118,7 +118,7 @@ void UciAusgabe_t::besterZug(const Stellung_t& s, Zug bester, Zug ponder) {
         Ruecknahme_t r;
         if (istPseudolegal(nachher, k, bester) && macheZug(nachher, k, kNachher, bester, r)) {
             std::strcat(zeile, " ponder ");
-            schreibeZug(nachher, ponder, zeile + std::strlen(zeile));
+            schreibeUciZug(nachher, ponder, zeile + std::strlen(zeile));
         }
     }
     schreibeZeile(zeile);
@@ -128,7 +128,7 @@ void UciAusgabe_t::aktuellerZug(const Stellung_t& s, Zug z, int nummer, int hash
     if (istStumm())
         return;
     char zug[8];
-    schreibeZug(s, z, zug);
+    schreibeUciZug(s, z, zug);
     char zeile[AusgabeZeileMax];
     std::snprintf(zeile, sizeof zeile, "info currmove %s currmovenumber %d hashfull %d", zug, nummer, hashfull);
     schreibeZeile(zeile);

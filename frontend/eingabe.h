@@ -7,4 +7,6 @@ public:
     virtual ~Eingabe_t() = default;
     // One command line without its line end.
     virtual void verarbeite(const char* zeile) = 0;
+    // The input has ended without "quit"; afterwards the program ends.
+    virtual void eingabeEnde() = 0;
 };

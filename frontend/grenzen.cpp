@@ -20,7 +20,7 @@ std::int64_t ganzeMs(double ms) {
 
 std::int64_t Suchgrenzen_t::jetzt() {
     using namespace std::chrono;
-    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
 void Suchgrenzen_t::setze(const Suchparameter_t& p) {
@@ -41,8 +41,14 @@ void Suchgrenzen_t::setze(const Suchparameter_t& p) {
             tiefenGrenze = p.tiefe > KeineTiefenGrenze ? KeineTiefenGrenze : std::int32_t(p.tiefe - 1);
         return;
     }
+    // The most any limit may be on the clock that was given.
+    std::int64_t rest = UnbegrenzteZeit;
+    if (p.uhr || p.eigeneZeit > 0) {
+        const std::int64_t zeit = std::min(p.eigeneZeit, UnbegrenzteZeit);
+        rest = std::max<std::int64_t>(1, zeit - std::min(UhrReserve, zeit / 4));
+    }
     if (p.movetime > 0) {
-        harteGrenze = std::min(p.movetime, UnbegrenzteZeit);
+        harteGrenze = std::min({p.movetime, UnbegrenzteZeit, rest});
         return;
     }
     if (p.knoten > 0) {
@@ -64,7 +70,7 @@ void Suchgrenzen_t::setze(const Suchparameter_t& p) {
     // on the cut values.
     basiszeit = ganzeMs(2 * I + T / o);
     weicheGrenze = ganzeMs(3 * I + T * ((1 - r) / 10 + r));
-    harteGrenze = std::min(t, ganzeMs(4 * I + T * ((1 - r) / 7 + r)));
+    harteGrenze = std::min({t, rest, ganzeMs(4 * I + T * ((1 - r) / 7 + r))});
     if (1.2 * double(weicheGrenze) > double(harteGrenze))
         weicheGrenze = ganzeMs(double(harteGrenze) / 1.2);
     if (2 * basiszeit > weicheGrenze)

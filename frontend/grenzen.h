@@ -6,15 +6,20 @@
 // Owned by the start-up; written by the input thread before a search starts
 // (never during one), read by the search threads and by the "ucitest" output.
 // Times in ms; in node-count mode node counts stand in for elapsed ms, so runs
-// are reproducible.
+// are reproducible. With a clock no limit exceeds the time left minus a
+// safety margin (`UhrReserve`).
 #include <cstdint>
 
 constexpr std::int64_t UnbegrenzteZeit = 0x007f0000ffff0000LL;    // ms
 constexpr std::int64_t UnbegrenzteKnoten = 0x7fff0000ffff0000LL;
 constexpr std::int32_t KeineTiefenGrenze = 1000;                 // plies
+// Kept back from the time left for the pipe and the best move's way out: a
+// few ms, or a quarter of the time left when that is less.
+constexpr std::int64_t UhrReserve = 10;                          // ms
 
 struct Suchparameter_t {
     bool ponder = false;  // accepted, not used by the limits
+    bool uhr = false;     // the own clock was given, even as 0 or less
     std::int64_t eigeneZeit = 0;
     std::int64_t eigenesInkrement = 0;
     std::int64_t movestogo = 0;
@@ -46,6 +51,6 @@ struct Suchgrenzen_t {
     // iterations were (larger: more time is worth spending).
     [[nodiscard]] bool naechsteIteration(std::int64_t knoten, int tiefe, double x) const;
 
-    // Wall clock in ms.
+    // A steady clock in ms: only differences mean anything.
     static std::int64_t jetzt();
 };

@@ -141,7 +141,7 @@ int main(int argc, char** argv) {
             ausgabe = std::make_unique<UciAusgabe_t>(tabelle);
             eingabe = std::make_unique<UciInterface_t>(*sucher, tabelle, grenzen, *ausgabe, beenden);
         } else if (!std::strcmp(wort, "ucitest")) {
-            ausgabe = std::make_unique<UciTestausgabe_t>(grenzen);
+            ausgabe = std::make_unique<UciTestausgabe_t>(sucher->grenzen());
             eingabe = std::make_unique<UciInterface_t>(*sucher, tabelle, grenzen, *ausgabe, beenden);
         } else if (!std::strcmp(wort, "xboard")) {
             // The XBoard front end plugs in here.
@@ -151,13 +151,11 @@ int main(int argc, char** argv) {
         }
     }
 
-    // End of input without "quit": a search running on the opponent's time or
-    // without limits would never end by itself, so stop it first.
-    if (eingabe && !beenden.load(std::memory_order_relaxed)) {
-        eingabe->verarbeite("stop");
-        eingabe->verarbeite("position startpos");
-        eingabe->verarbeite("quit");
-    }
+    // End of input without "quit": searches on the opponent's time or without
+    // limits would never end by themselves and are stopped; the others still
+    // answer.
+    if (eingabe && !beenden.load(std::memory_order_relaxed))
+        eingabe->eingabeEnde();
     eingabe.reset();
     ausgabe.reset();
     sucher.reset();

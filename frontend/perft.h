@@ -1,6 +1,7 @@
 #pragma once
 // Perft: the number of leaves of the legal move tree, the move generator's
 // regression anchor, with an optional hash table of subtree counts.
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -14,8 +15,9 @@ struct PerftEintrag_t {
 };
 static_assert(sizeof(PerftEintrag_t) == 24);
 
-// The largest power of two of entries that fits into the given size; none
-// for a size of 0 or less or when the memory cannot be had. Owned by the
+// The largest power of two of entries that fits into the given size and into
+// the memory limit of the transposition table (half the physical memory),
+// halved while the allocation fails; none for a size of 0 or less. Owned by the
 // perft command that creates it. Emptied by a new generation, not by writing
 // the memory: a large table is touched only where it is used.
 class PerftTabelle_t {
@@ -39,5 +41,7 @@ private:
 };
 
 // Leaves at `tiefe` below the position (0 for depth 0 or less). The position
-// is restored on return.
-std::uint64_t perft(Stellung_t& s, const Knoteninfo_t& k, int tiefe, PerftTabelle_t* tabelle);
+// is restored on return. Once `stop` is set the count is incomplete: it
+// returns early and stores nothing more in the table.
+std::uint64_t perft(Stellung_t& s, const Knoteninfo_t& k, int tiefe, PerftTabelle_t* tabelle,
+                    const std::atomic<bool>* stop = nullptr);

@@ -71,6 +71,14 @@ UciInterface_t::UciInterface_t(Sucher_t& sucher, const Option_t* tabelle, Suchgr
     (void)setzePartie(partie_, knoten_[0], nullptr);
 }
 
+UciInterface_t::~UciInterface_t() {
+    sucher_.stoppe();
+}
+
+bool UciInterface_t::beschaeftigt() {
+    return sucher_.beschaeftigt();
+}
+
 void UciInterface_t::verarbeite(const char* zeile) {
     char wort[16];
     liesWort(zeile, wort, 15);
@@ -78,19 +86,24 @@ void UciInterface_t::verarbeite(const char* zeile) {
     if (!std::strcmp(wort, "debug")) {
         debug_ = std::strstr(zeile, "on") != nullptr;
     } else if (!std::strcmp(wort, "isready")) {
-        ausgabe_.schreibeZeile("readyok");
+        // Never after a search; after perft or table work in front of it.
+        if (sucher_.nurAndereArbeit())
+            sucher_.fuehreAus([&a = ausgabe_](const std::atomic<bool>&) { a.schreibeZeile("readyok"); });
+        else
+            ausgabe_.schreibeZeile("readyok");
     } else if (!std::strcmp(wort, "setoption")) {
-        if (!std::strncmp(zeile, "setoption ", 10))
-            (void)optionen_.setze(zeile);
+        setzeOption(zeile);
     } else if (!std::strcmp(wort, "ucinewgame")) {
     } else if (!std::strcmp(wort, "position")) {
+        sucher_.stoppeOffene();
         position(hinter(std::strstr(zeile, "position"), 8));
     } else if (!std::strcmp(wort, "go")) {
+        sucher_.stoppeOffene();
         go(zeile);
     } else if (!std::strcmp(wort, "stop")) {
         sucher_.stoppe();
     } else if (!std::strcmp(wort, "ponderhit")) {
-        sucher_.ponderhit();
+        sucher_.meldePonderhit();
     } else if (!std::strcmp(wort, "quit")) {
         beenden_.store(true, std::memory_order_relaxed);
         ausgabe_.stumm.store(true, std::memory_order_relaxed);
@@ -98,14 +111,40 @@ void UciInterface_t::verarbeite(const char* zeile) {
     } else if (!std::strcmp(wort, "perft")) {
         perftBefehl(zeile);
     } else if (!std::strcmp(wort, "book")) {
-        buchBefehl(zeile, buchSammlung_, ausgabe_, sucher_);
+        // The book tools run on this thread, and "makepos" on the searcher.
+        if (sucher_.beschaeftigt())
+            std::fprintf(stderr, "info string book: not while a search or perft runs; send 'stop' first\n");
+        else
+            buchBefehl(zeile, buchSammlung_, ausgabe_, sucher_);
     } else if (!std::strcmp(wort, "time")) {
         zeitBefehl(zeile, zeitTrainer_, std::cerr);
     }
 }
 
-void UciInterface_t::position(const char* text) {
+void UciInterface_t::eingabeEnde() {
+    sucher_.stoppeOffene();
     sucher_.warteBisFertig();
+    verarbeite("quit");
+}
+
+void UciInterface_t::setzeOption(const char* zeile) {
+    if (std::strncmp(zeile, "setoption ", 10) != 0 || !optionen_.setze(zeile))
+        return;
+    // Table work happens here, never on a search's clock: at once when the
+    // searcher is idle (so the next "isready" answers after it), else
+    // between the searches.
+    const int hash = optionen_.index("Hash");
+    if (hash < 0)
+        return;
+    const bool leeren = optionen_.nimmKnopfNachName("Clear Hash");
+    const std::size_t bytes = std::size_t(optionen_.zahl(hash)) << 20;
+    if (leeren || bytes != tabellenBytes_) {
+        tabellenBytes_ = bytes;
+        sucher_.richteTabelleEin(bytes, leeren);
+    }
+}
+
+void UciInterface_t::position(const char* text) {
     knotenIndex_ = 0;
     const char* p = ueberspringeLeer(text);
     if (!std::strncmp(p, "startpos", 8)) {
@@ -181,11 +220,10 @@ bool UciInterface_t::wendeZugAn(const char* token) {
 }
 
 void UciInterface_t::go(const char* zeile) {
-    // The limits and the root list are read by a running search: wait first.
-    sucher_.warteBisFertig();
     const bool weiss = partie_.stellung.amZug == Weiss;
     Suchparameter_t p;
     p.ponder = std::strstr(zeile, "ponder") != nullptr;
+    p.uhr = std::strstr(zeile, weiss ? "wtime" : "btime") != nullptr;
     p.eigeneZeit = zahlNach(zeile, weiss ? "wtime" : "btime");
     p.eigenesInkrement = zahlNach(zeile, weiss ? "winc" : "binc");
     p.movestogo = zahlNach(zeile, "movestogo");
@@ -195,8 +233,14 @@ void UciInterface_t::go(const char* zeile) {
     p.movetime = zahlNach(zeile, "movetime");
     p.infinite = std::strstr(zeile, "infinite") != nullptr;
     grenzen_.setze(p);
+    if (debug_)
+        formatiere(ausgabe_, "info string limits base %lld soft %lld hard %lld nodes %lld depth %d",
+                   static_cast<long long>(grenzen_.basiszeit), static_cast<long long>(grenzen_.weicheGrenze),
+                   static_cast<long long>(grenzen_.harteGrenze), static_cast<long long>(grenzen_.knotenGrenze),
+                   int(grenzen_.tiefenGrenze));
 
-    const int flags = (p.ponder ? SucheFlagPonder : 0) | (debug_ ? SucheFlagDebug : 0);
+    const int flags = (p.ponder ? SucheFlagPonder : 0) | (p.infinite ? SucheFlagUnendlich : 0) |
+                      (debug_ ? SucheFlagDebug : 0);
     const Knoteninfo_t& k = knoten_[knotenIndex_];
     const Zug* liste = nullptr;
     int anzahl = 0;
@@ -218,45 +262,56 @@ void UciInterface_t::perftBefehl(const char* zeile) {
         ausgabe_.fehler("perft without depth");
         return;
     }
-    // Perft recurses once per ply on the input thread's stack: bound the depth
-    // so an absurd request runs long instead of overflowing the stack.
+    // Perft recurses once per ply on the searcher's stack: bound the depth
+    // so an absurd request runs long (until "stop") instead of overflowing it.
     constexpr std::int64_t MaxPerftTiefe = 100;
     const int tiefe = int(std::clamp<std::int64_t>(gelesen, INT_MIN, MaxPerftTiefe));
     const char* h = std::strstr(zeile, "Hash");
-    PerftTabelle_t tabelle(h ? liesGanzzahl(h + 4) : 0);
+    const std::int64_t megabyte = h ? liesGanzzahl(h + 4) : 0;
     const bool teilen = std::strstr(zeile, "divide") != nullptr;
 
-    sucher_.warteBisFertig();
-    Stellung_t s = partie_.stellung;
-    const Knoteninfo_t k = knoten_[knotenIndex_];
-    Suchparameter_t p;
-    p.tiefe = tiefe;
-    grenzen_.setze(p);
-
-    if (!teilen) {
-        const std::uint64_t n = perft(s, k, tiefe, &tabelle);
-        formatiere(ausgabe_, "info depth %d time %16.0f nodes %16.0f", tiefe,
-                   double(Suchgrenzen_t::jetzt() - grenzen_.startzeit), double(n));
-        return;
-    }
-    Zug liste[MaxZuege];
-    Zug* const ende = erzeugeAlleZuege(s, k, liste);
-    std::uint64_t summe = 0;
-    for (Zug* z = liste; z < ende; ++z) {
-        char text[8];
-        schreibeZug(s, *z, text);
-        Knoteninfo_t kind;
-        Ruecknahme_t r;
-        if (!macheZug(s, k, kind, *z, r))
-            continue;
-        const std::int64_t beginn = Suchgrenzen_t::jetzt();
-        tabelle.leere();
-        const std::uint64_t n = tiefe == 1 ? 1 : perft(s, kind, tiefe - 1, &tabelle);
-        nimmZurueck(r);
-        summe += n;
-        formatiere(ausgabe_, "info move %s depth %d time %16.0f nodes %16.0f", text, tiefe - 1,
-                   double(Suchgrenzen_t::jetzt() - beginn), double(n));
-    }
-    formatiere(ausgabe_, "info depth %d time %16.0f nodes %16.0f", tiefe,
-               double(Suchgrenzen_t::jetzt() - grenzen_.startzeit), double(summe));
+    // On the searcher's thread, in turn with the searches, so "stop" and
+    // "quit" are read while it counts.
+    Ausgabe_t& ausgabe = ausgabe_;
+    const Stellung_t stellung = partie_.stellung;
+    const Knoteninfo_t knoten = knoten_[knotenIndex_];
+    sucher_.fuehreAus([=, &ausgabe](const std::atomic<bool>& stop) {
+        const std::int64_t start = Suchgrenzen_t::jetzt();
+        PerftTabelle_t tabelle(megabyte);
+        Stellung_t s = stellung;
+        const Knoteninfo_t& k = knoten;
+        if (!teilen) {
+            const std::uint64_t n = perft(s, k, tiefe, &tabelle, &stop);
+            if (stop.load(std::memory_order_relaxed))
+                ausgabe.schreibeZeile("info string perft stopped");
+            else
+                formatiere(ausgabe, "info depth %d time %16.0f nodes %16.0f", tiefe,
+                           double(Suchgrenzen_t::jetzt() - start), double(n));
+            return;
+        }
+        Zug liste[MaxZuege];
+        Zug* const ende = erzeugeAlleZuege(s, k, liste);
+        std::uint64_t summe = 0;
+        for (Zug* z = liste; z < ende; ++z) {
+            char text[8];
+            schreibeUciZug(s, *z, text);
+            Knoteninfo_t kind;
+            Ruecknahme_t r;
+            if (!macheZug(s, k, kind, *z, r))
+                continue;
+            const std::int64_t beginn = Suchgrenzen_t::jetzt();
+            tabelle.leere();
+            const std::uint64_t n = tiefe == 1 ? 1 : perft(s, kind, tiefe - 1, &tabelle, &stop);
+            nimmZurueck(r);
+            if (stop.load(std::memory_order_relaxed)) {
+                ausgabe.schreibeZeile("info string perft stopped");
+                return;
+            }
+            summe += n;
+            formatiere(ausgabe, "info move %s depth %d time %16.0f nodes %16.0f", text, tiefe - 1,
+                       double(Suchgrenzen_t::jetzt() - beginn), double(n));
+        }
+        formatiere(ausgabe, "info depth %d time %16.0f nodes %16.0f", tiefe, double(Suchgrenzen_t::jetzt() - start),
+                   double(summe));
+    });
 }

@@ -1,7 +1,7 @@
 // The UCI interpreter on arbitrary command lines: one fresh interpreter per
 // input, fed line by line the way the start-up feeds it (trailing white space
-// stripped, blank lines dropped, nothing after "quit", and "stop",
-// "position startpos", "quit" at the end of input). "go" lines are skipped:
+// stripped, blank lines dropped, nothing after "quit", and the interpreter's
+// end of input at the end). "go" lines are skipped:
 // searches run on their own thread and are covered by the end-to-end tests;
 // "book" and "time" lines too, as they work on files.
 // Perft lines deeper than 2 plies or with a table above 16 MB are skipped
@@ -76,10 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* daten, std::size_t gro
             continue;
         uci.verarbeite(zeile.c_str());
     }
-    if (!beenden.load(std::memory_order_relaxed)) {
-        uci.verarbeite("stop");
-        uci.verarbeite("position startpos");
-        uci.verarbeite("quit");
-    }
+    if (!beenden.load(std::memory_order_relaxed))
+        uci.eingabeEnde();
     return 0;
 }

@@ -24,11 +24,6 @@ Hashtabelle_t::~Hashtabelle_t() {
     std::free(eintraege_);
 }
 
-namespace {
-
-// Half the physical memory: more than that counts as a failed allocation.
-// With overcommit the allocation itself rarely fails, and a table that the
-// machine cannot back kills the process once the search touches it.
 std::size_t speicherGrenze() {
     const long seiten = sysconf(_SC_PHYS_PAGES), groesse = sysconf(_SC_PAGE_SIZE);
     if (seiten <= 0 || groesse <= 0)
@@ -36,11 +31,9 @@ std::size_t speicherGrenze() {
     return std::size_t(seiten) / 2 * std::size_t(groesse);
 }
 
-}  // namespace
-
-void Hashtabelle_t::setzeGroesse(std::size_t bytes) {
+bool Hashtabelle_t::setzeGroesse(std::size_t bytes) {
     if (bytes == groesse_)
-        return;
+        return false;
     groesse_ = bytes;
     std::free(eintraege_);
     eintraege_ = nullptr;
@@ -63,6 +56,7 @@ void Hashtabelle_t::setzeGroesse(std::size_t bytes) {
             break;
     }
     alter_ = 1;
+    return true;
 }
 
 void Hashtabelle_t::leere() {

@@ -42,6 +42,11 @@ struct Hasheintrag_t {
 static_assert(sizeof(Hasheintrag_t) == 16);
 static_assert(std::atomic<std::uint64_t>::is_always_lock_free);
 
+// Half the physical memory: a larger table (or perft table) counts as a
+// failed allocation. With overcommit the allocation itself rarely fails, and
+// memory the machine cannot back kills the process once it is touched.
+std::size_t speicherGrenze();
+
 class Hashtabelle_t {
 public:
     explicit Hashtabelle_t(std::size_t bytes = 0);
@@ -50,8 +55,9 @@ public:
     Hashtabelle_t& operator=(const Hashtabelle_t&) = delete;
 
     // Keeps the contents when `bytes` equals the last request; else a new,
-    // empty table with generation 1 (without storage when even 16001 bytes fail).
-    void setzeGroesse(std::size_t bytes);
+    // empty table with generation 1 (without storage when even 16001 bytes
+    // fail) and true.
+    bool setzeGroesse(std::size_t bytes);
     void leere();
     void neueSuche() { alter_ = (alter_ + 1) & 15; }
 

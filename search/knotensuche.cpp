@@ -212,17 +212,23 @@ int Suche_t::sucheKnoten(int alpha, int beta, SuchStapel_t* st, int tiefe, int p
         st->hash = HashInfo_t{};
     }
 
-    // 5., 6. Stop, an aborted split point and the hard limit. Reading the
-    // clock at every node costs more than it saves; in node-count mode every
-    // node is checked, so runs stay reproducible. Only the main searcher has
-    // a root best move, so workers never test the limits.
+    // 5., 6. Stop, an aborted split point and the hard limit; a ponder
+    // search runs on the opponent's time until "ponderhit" or "stop". Reading
+    // the clock at every node costs more than it saves; in node-count mode
+    // every node is checked, so runs stay reproducible. Only the main
+    // searcher has a root best move, so workers never test the limits.
     if (stop_.load(std::memory_order_relaxed) || abgebrochen())
         return 0;
-    if (wurzelBester_.load(std::memory_order_relaxed)) {
+    if (wurzelBester_.load(std::memory_order_relaxed) && !ponder_.load(std::memory_order_relaxed)) {
         const std::int64_t n = knotenGesamt();
-        if ((grenzen_->knotenModus || (n & (ZeitPruefIntervall - 1)) == 0) && grenzen_->harteGrenzeErreicht(n)) {
-            stop_.store(true, std::memory_order_relaxed);
-            return 0;
+        // A count reached, not a multiple of it: the quiescence nodes in
+        // between would skip most multiples.
+        if (grenzen_->knotenModus || n >= naechsteUhr_) {
+            naechsteUhr_ = n + ZeitPruefIntervall;
+            if (grenzen_->harteGrenzeErreicht(n)) {
+                stop_.store(true, std::memory_order_relaxed);
+                return 0;
+            }
         }
     }
 

@@ -112,6 +112,19 @@ std::int64_t Suche_t::vergangen() const {
     return Suchgrenzen_t::jetzt() - grenzen_->startzeit;
 }
 
+void Suche_t::vorSuche() {
+    knoten_.store(0, std::memory_order_relaxed);
+    wurzelBester_.store(0, std::memory_order_relaxed);
+    weiter_.store(true, std::memory_order_relaxed);
+}
+
+void Suche_t::tabelleArbeit(std::size_t bytes, bool leeren) {
+    // A new size gives a new, empty table: clearing it again would only
+    // touch every page.
+    if (!tabelle_.setzeGroesse(bytes) && leeren)
+        tabelle_.leere();
+}
+
 void Suche_t::ponderhit() {
     ponder_.store(false, std::memory_order_relaxed);
     if (!wurzelBester_.load(std::memory_order_relaxed))
@@ -536,6 +549,7 @@ void Suche_t::denke() {
 
     // 9. Per-search state.
     knoten_.store(0, std::memory_order_relaxed);
+    naechsteUhr_ = 0;
     selTiefe_ = 0;
     weiter_.store(true, std::memory_order_relaxed);
     wurzelBester_.store(0, std::memory_order_relaxed);

@@ -135,6 +135,10 @@ public:
     int ruhewert(const Partie_t& partie);
     Zug naechsterZug(SuchStapel_t* st);
 
+protected:
+    void vorSuche() override;
+    void tabelleArbeit(std::size_t bytes, bool leeren) override;
+
 private:
     // Tests reach the stack, the position and the histories through this to
     // call the node search, the quiescence search and the picker directly.
@@ -192,6 +196,7 @@ private:
     std::atomic<std::int64_t> knoten_{0};
     std::atomic<Zug> wurzelBester_{0};
     std::atomic<bool> weiter_{true};  // the last time decision was to go on
+    std::int64_t naechsteUhr_ = 0;  // node count at which the clock is read next
     int selTiefe_ = 0;
     int letzterNullPly_ = -1;
     int multiPv_ = 1;

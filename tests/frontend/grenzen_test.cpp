@@ -3,6 +3,7 @@
 // limits, saturation, and the limit tests in node-count mode.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 
 #include "frontend/grenzen.h"
@@ -145,4 +146,37 @@ TEST(Suchgrenzen, AnfangszustandUnbegrenzt) {
     EXPECT_EQ(g.harteKnotenGrenze, UK);
     EXPECT_EQ(g.tiefenGrenze, 1000);
     EXPECT_EQ(g.knotenModus, 0);
+}
+
+TEST(Suchgrenzen, KeineGrenzeUeberDerRestzeit) {
+    // Whatever the increment and the floor of the formula say, each limit
+    // stays within the time left minus the reserve (a quarter of it when
+    // that is less); the clock given as 0 or less still limits.
+    for (const std::int64_t zeit : {-50LL, 0LL, 1LL, 3LL, 5LL, 12LL, 30LL, 45LL, 60LL, 100LL, 250LL, 260LL, 1000LL}) {
+        for (const std::int64_t inkrement : {0LL, 100LL, 1000LL, 100000LL}) {
+            for (const std::int64_t movestogo : {0LL, 1LL, 40LL}) {
+                Suchparameter_t p = uhr(zeit, inkrement, movestogo);
+                p.uhr = true;
+                Suchgrenzen_t g;
+                g.setze(p);
+                const std::int64_t rest = std::max<std::int64_t>(1, zeit - std::min<std::int64_t>(UhrReserve, zeit / 4));
+                EXPECT_LE(g.harteGrenze, rest) << zeit << " " << inkrement << " " << movestogo;
+                EXPECT_LE(g.weicheGrenze, g.harteGrenze) << zeit << " " << inkrement;
+                EXPECT_LE(g.basiszeit, g.weicheGrenze) << zeit << " " << inkrement;
+            }
+        }
+        Suchparameter_t p = mit(uhr(zeit), &Suchparameter_t::movetime, 5000);
+        p.uhr = true;
+        Suchgrenzen_t g;
+        g.setze(p);
+        EXPECT_LE(g.harteGrenze, std::max<std::int64_t>(1, zeit - std::min<std::int64_t>(UhrReserve, zeit / 4)));
+    }
+    // 30 ms and 1 s increment: the formula's 50 ms floor would lose on time;
+    // a quarter of 30 ms is the smaller reserve.
+    Suchgrenzen_t g;
+    g.setze(uhr(30, 1000));
+    EXPECT_EQ(g.harteGrenze, 23);
+    // Without a clock the floor stays.
+    g.setze(uhr(0));
+    EXPECT_EQ(g.harteGrenze, 7);
 }

@@ -235,6 +235,7 @@ TEST_F(UciTest, Perft) {
     uci.verarbeite("perft");
     uci.verarbeite("perft depth");
     uci.verarbeite("perft depthx 3");
+    sucher.warteBisFertig();  // perft counts on the searcher's thread
     const char* erwartet[] = {" nodes 97862", " nodes 97862", " nodes 2039", " nodes 2039",
                               " nodes 48",    " nodes 0",     " nodes 0"};
     ASSERT_EQ(ausgabe.zeilen.size(), std::size(erwartet));
@@ -251,6 +252,7 @@ TEST_F(UciTest, Divide) {
         uci.verarbeite(kiwipete().c_str());
         ausgabe.zeilen.clear();
         uci.verarbeite(befehl);
+        sucher.warteBisFertig();
         ASSERT_EQ(ausgabe.zeilen.size(), 49u) << befehl;
         const bool tief = std::strstr(befehl, "depth 2");
         long summe = 0;

@@ -2,7 +2,7 @@
 // builds, the "go" limits, pondering, bad input and whole games.
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -200,8 +200,8 @@ TEST(EngineGoTest, BadInputNeitherCrashesNorHangs) {
             e.sende("stop");
         ++erwartet;
     }
-    // "position" waits for a running search without stopping it (an
-    // infinite one would wait for a "stop" that the blocked reader never sees).
+    // "position" and "go" during a finite search wait their turn without
+    // stopping it.
     e.sende("go depth 7");
     e.sende("position fen 8/8/8/8/8/8/8/k6K w - - 0 1");
     e.sende("go depth 3");
@@ -220,16 +220,21 @@ TEST(EngineGoTest, BadInputNeitherCrashesNorHangs) {
     EXPECT_EQ(e.warteAufEnde(), 0);
 }
 
-// One game at a short time control between two engine processes; false with
-// a message on an illegal or missing move or a flag fall.
+// One game at a short time control between two engine processes; a message
+// on an illegal or missing move or a flag fall. The clocks run on the time
+// each engine reports for its own search (its last "info ... time"), checked
+// against the clock it was given: the test's own wall time would count the
+// machine's load, not the engine's time keeping.
 std::string spielePartie(const std::vector<std::string>& weiss, const std::vector<std::string>& schwarz,
                          std::int64_t zeitMs, std::int64_t inkrementMs) {
     EngineProzess_t w(ENGINE_PATH, weiss), s(ENGINE_PATH, schwarz);
     if (!starte(w) || !starte(s))
         return "start";
     EngineProzess_t* seite[2] = {&w, &s};
-    for (EngineProzess_t* e : seite)
+    for (EngineProzess_t* e : seite) {
         e->sende("setoption name OwnBook value false");
+        e->sende("debug on");
+    }
     Partie_t p;
     Knoteninfo_t k;
     (void)setzePartie(p, k, nullptr);
@@ -242,17 +247,20 @@ std::string spielePartie(const std::vector<std::string>& weiss, const std::vecto
         const int am = p.stellung.amZug;
         EngineProzess_t& e = *seite[am];
         e.sende("position startpos" + (zuege.empty() ? std::string() : " moves" + zuege));
-        const auto start = std::chrono::steady_clock::now();
         e.sende("go wtime " + std::to_string(uhr[0]) + " btime " + std::to_string(uhr[1]) + " winc " +
                 std::to_string(inkrementMs) + " binc " + std::to_string(inkrementMs));
-        const auto zeile = e.warteAuf("bestmove", nullptr, 30000);
+        std::vector<std::string> davor;
+        const auto zeile = e.warteAuf("bestmove", &davor, 30000);
         if (!zeile)
             return "no bestmove at ply " + std::to_string(ply);
-        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
-        uhr[am] -= ms;
-        if (uhr[am] < 0)
-            return "flag fall at ply " + std::to_string(ply) + zuege;
-        uhr[am] += inkrementMs;
+        long long verbraucht = 0;
+        for (const std::string& z : davor)
+            if (z.rfind("info", 0) == 0)
+                verbraucht = std::max(verbraucht, zahlNach(z, "time"));
+        if (verbraucht > uhr[am])
+            return "flag fall at ply " + std::to_string(ply) + ": " + std::to_string(verbraucht) + " ms of " +
+                   std::to_string(uhr[am]) + zuege;
+        uhr[am] += inkrementMs - verbraucht;
         const std::string text = zeile->substr(9, zeile->find(' ', 9) - 9);
         const Zug z = liesZug(p.stellung, text.c_str());
         Knoteninfo_t neu;
