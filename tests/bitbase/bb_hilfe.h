@@ -29,12 +29,12 @@ auto imVerzeichnis(const std::string& dir, F f) {
 }
 
 // Creates each named bitbase once per program run in the scratch directory.
-inline bool sorgeFuer(const std::vector<const char*>& namen) {
+inline bool sorgeFuer(const std::vector<const char*>& namen, int threads = 1) {
     static std::map<std::string, bool> fertig;
     for (const char* n : namen) {
         if (fertig.count(n))
             continue;
-        fertig[n] = imVerzeichnis(testVerzeichnis(), [&] { return erzeugeBitbase(n, 1); });
+        fertig[n] = imVerzeichnis(testVerzeichnis(), [&] { return erzeugeBitbase(n, threads); });
         if (!fertig[n])
             return false;
     }

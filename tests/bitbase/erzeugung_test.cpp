@@ -271,6 +271,72 @@ TEST(BitbaseErzeugung, ZuegeWieDasBrett) {
     EXPECT_GT(geprueft, 1000);
 }
 
+// Square from its name: "a8" is 0, "h1" 63.
+int feld(const char* n) { return ('8' - n[1]) * 8 + (n[0] - 'a'); }
+
+// Four-piece values a chess player knows. Every promotion of the pawn in
+// KDKB has its file, as "make bitbases" would have made them.
+const std::vector<const char*> VierSteine = {"KDKT", "KTKD", "KDKD", "KDKL", "KDKS", "KDKB"};
+
+struct Figuren_t {
+    const char* was;
+    int typWeiss, typSchwarz;  // besides the kings
+    const char *wk, *weiss, *sk, *schwarz;
+    int amZug;
+    int soll;
+};
+
+Stellung_t aufgebaut(const Figuren_t& f) {
+    Stellung_t s;
+    EXPECT_TRUE(baue(s,
+                     {{0, Koenig, feld(f.wk)}, {0, f.typWeiss, feld(f.weiss)}, {1, Koenig, feld(f.sk)},
+                      {1, f.typSchwarz, feld(f.schwarz)}},
+                     f.amZug))
+        << f.was;
+    EXPECT_TRUE(legal(s)) << f.was;
+    return s;
+}
+
+TEST(BitbaseErzeugung, VierSteineNachSchachwissen) {
+    ASSERT_TRUE(sorgeFuer(DreiSteine));
+    ASSERT_TRUE(sorgeFuer(VierSteine, 2));
+
+    // Queen against rook, both files: +1 white wins, 0 neither, -1 black wins.
+    const Figuren_t dameGegenTurm[] = {
+        {"the queen wins with the move", Dame, Turm, "c3", "d4", "e8", "h7", 0, 1},
+        {"the queen wins with the rook to move", Dame, Turm, "c3", "d4", "e8", "h7", 1, 1},
+        {"Rd1+ skewers king and queen", Dame, Turm, "d5", "d8", "a1", "h1", 1, -1},
+        {"Rxd3+ Kxd3 leaves the bare kings", Dame, Turm, "d2", "d3", "h8", "d8", 1, 0},
+    };
+    for (const Figuren_t& f : dameGegenTurm) {
+        Stellung_t s = aufgebaut(f);
+        int e = 9;
+        ASSERT_EQ(cache().sondiere(s, false, e), 1) << f.was;
+        EXPECT_EQ(e, f.soll) << f.was;
+    }
+
+    // Queen against a pawn on its seventh rank: the centre pawn loses, the
+    // bishop's pawn draws by the stalemate in the corner unless the white
+    // king is near. Only the queen's file: 1 white wins, 0 not.
+    const Figuren_t dameGegenBauer[] = {
+        {"centre pawn, king far", Dame, Bauer, "h8", "g7", "c2", "d2", 0, 1},
+        // Qe1+ Kb2 Qd2 Kb1 Qb4+ Ka1 Qc3+ Kb1 Qb3+ Ka1, and Qxc2 is stalemate.
+        {"bishop's pawn, king far", Dame, Bauer, "h8", "h4", "b1", "c2", 0, 0},
+        {"bishop's pawn, king near", Dame, Bauer, "d3", "g2", "b2", "c2", 1, 1},
+        {"c1=Q, and the queens come off", Dame, Bauer, "d4", "h1", "b2", "c2", 1, 0},
+        {"pawn far back", Dame, Bauer, "h8", "a1", "e4", "d5", 1, 1},
+    };
+    for (const Figuren_t& f : dameGegenBauer) {
+        (void)aufgebaut(f);  // legal
+        const int typen0[] = {Koenig, f.typWeiss, 0}, typen1[] = {Koenig, f.typSchwarz, 0};
+        const int felder0[] = {feld(f.wk), feld(f.weiss)}, felder1[] = {feld(f.sk), feld(f.schwarz)};
+        BitbaseStellung_t b;
+        ASSERT_TRUE(ausListen(b, typen0, typen1, felder0, felder1, f.amZug, 0)) << f.was;
+        EXPECT_STREQ(b.name, "KDKB");
+        EXPECT_EQ(cache().liesBit(b.name, index(b), false), f.soll) << f.was;
+    }
+}
+
 // Creation of 4-piece bitbases: single and two threads byte-identical.
 TEST(BitbaseErzeugung, VierSteineZweiThreadsLong) {
     ASSERT_TRUE(sorgeFuer(DreiSteine));
