@@ -289,9 +289,10 @@ TEST(BitbaseSucheTest, ProbesWhenACacheIsConfigured) {
     char alt[4096];
     ASSERT_NE(getcwd(alt, sizeof alt), nullptr);
     // Bitbases are created in the working directory; the pawn's promotions
-    // lead into the piece endings, so those come first.
+    // lead into the piece endings, so those come first. A probe needs the
+    // files of both colours.
     ASSERT_EQ(chdir(verzeichnis.c_str()), 0);
-    for (const char* name : {"KDK", "KTK", "KLK", "KSK", "KBK"}) {
+    for (const char* name : {"KDK", "KTK", "KLK", "KSK", "KBK", "KKD", "KKT", "KKL", "KKS", "KKB"}) {
         EngineProzess_t erzeuger(ENGINE_PATH, {"--CreateBitbase", name});
         EXPECT_EQ(erzeuger.warteAufEnde(60000), 0) << name;
     }
@@ -299,6 +300,7 @@ TEST(BitbaseSucheTest, ProbesWhenACacheIsConfigured) {
     const std::string datei = verzeichnis + "/KBK.qbb";
     ASSERT_EQ(access(datei.c_str(), R_OK), 0);
 
+    long long wert[2] = {};
     for (const bool mitCache : {false, true}) {
         EngineProzess_t e(ENGINE_PATH);
         ASSERT_TRUE(starte(e));
@@ -308,14 +310,18 @@ TEST(BitbaseSucheTest, ProbesWhenACacheIsConfigured) {
             e.sende("setoption name BitbasePath value " + verzeichnis);
         }
         e.sende("debug on");
-        // Won for White: the king escorts the pawn.
-        e.sende("position fen 8/8/8/8/8/2k5/6P1/5K2 w - - 0 1");
+        // Kxe2 leaves king and pawn against king, won for White: the king
+        // escorts the pawn.
+        e.sende("position fen 8/8/8/8/8/2k5/4n1P1/5K2 w - - 0 1");
         e.sende("go depth 12");
         std::vector<std::string> davor;
         ASSERT_TRUE(e.warteAuf("bestmove", &davor, 60000));
         long long treffer = 0;
-        for (const std::string& z : davor)
+        for (const std::string& z : davor) {
             treffer = std::max(treffer, zahlNach(z, "tbhits"));
+            if (z.find(" score cp ") != std::string::npos)
+                wert[mitCache] = zahlNach(z, "cp");
+        }
         if (mitCache)
             EXPECT_GT(treffer, 0) << (davor.empty() ? std::string() : davor.back());
         else
@@ -323,6 +329,10 @@ TEST(BitbaseSucheTest, ProbesWhenACacheIsConfigured) {
         e.sende("quit");
         EXPECT_EQ(e.warteAufEnde(), 0);
     }
+    // The search adds the bitbase bias (160 cp) below the capture that enters
+    // the won ending; a wrong sign or a lost probe would take it away.
+    EXPECT_GT(wert[0], 200);
+    EXPECT_GE(wert[1] - wert[0], 100) << "without bitbases " << wert[0] << ", with " << wert[1];
 }
 
 }  // namespace
