@@ -144,13 +144,13 @@ BENCHMARK(BM_Anteile)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-void* operator new(std::size_t n) {
+// All kept out of line: inlined into a caller, GCC sees the malloc of this
+// new meet a sized delete and warns of a mismatch.
+[[gnu::noinline]] void* operator new(std::size_t n) {
     Anforderungen.fetch_add(1, std::memory_order_relaxed);
     if (void* p = std::malloc(n ? n : 1)) return p;
     throw std::bad_alloc();
 }
-// Kept out of line: inlined into a caller, GCC pairs the free with the
-// built-in new and warns of a mismatch.
 [[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
 [[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
