@@ -10,11 +10,15 @@
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
 #include "bench/bench_positionen.h"
+#include "bitbase/erzeugung.h"
 #include "board/notation.h"
 #include "board/partie.h"
 #include "search/splitpunkt.h"
 #include "tests/search/such_hilfe.h"
+#include "tests/testordner.h"
 
 namespace {
 
@@ -222,4 +226,35 @@ TEST(ParallelThreadzahlTest, OneThreadNeverOpensASplitPoint) {
     }
     EXPECT_EQ(u.sucher().arbeiterZahl(), 0);
     EXPECT_EQ(u.sucher().splitverwaltung().statistikLesen().geoeffnet, 0);
+}
+
+// Every thread probes its own bitbase cache, and all of them load through
+// the main searcher's loader: with 2 and 4 threads, queen against knight,
+// whose captures lead into bitbase endings, reports hits and the win.
+TEST(ParallelBitbaseTest, WorkersProbeThroughTheSharedLoader) {
+    const std::string verzeichnis = neuerTestOrdner("qbb-parallel");
+    char alt[4096];
+    ASSERT_NE(getcwd(alt, sizeof alt), nullptr);
+    ASSERT_EQ(chdir(verzeichnis.c_str()), 0);
+    for (const char* name : {"KDK", "KSK"})
+        EXPECT_TRUE(erzeugeBitbase(name, 1)) << name;
+    ASSERT_EQ(chdir(alt), 0);
+    for (const int threads : {2, 4}) {
+        SuchUmgebung_t u;
+        setzeThreads(u, threads);
+        u.befehl("setoption name BitbaseCache value 1");
+        u.befehl("setoption name BitbasePath value " + verzeichnis);
+        u.befehl("position fen 8/8/4k3/8/3n4/8/8/Q3K3 w - - 0 1");
+        const Suchlauf_t lauf = u.sucheTiefe(8);
+        long long treffer = 0;
+        std::string letzte;
+        for (const std::string& z : lauf.mit("info depth")) {
+            treffer = std::max(treffer, zahlIn(z, "tbhits", 0));
+            if (z.find(" pv ") != std::string::npos)
+                letzte = z;
+        }
+        EXPECT_GT(treffer, 0) << threads << " threads";
+        EXPECT_GT(zahlIn(letzte, "cp", 0), 500) << letzte;
+        EXPECT_GT(u.sucher().splitverwaltung().statistikLesen().beitritte, 0);
+    }
 }
