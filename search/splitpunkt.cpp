@@ -342,8 +342,9 @@ bool Suche_t::teile(SuchStapel_t* st, int alpha, int beta, int aktAlpha, int obe
     bool geholfen = false;
     for (;;) {
         // The main searcher keeps watching the hard limit while it waits,
-        // since only its own nodes test it.
-        if (wurzelBester_.load(std::memory_order_relaxed) && grenzen_->harteGrenzeErreicht(knotenGesamt()))
+        // since only its own nodes test it (not while pondering).
+        if (wurzelBester_.load(std::memory_order_relaxed) && !ponder_.load(std::memory_order_relaxed) &&
+            grenzen_->harteGrenzeErreicht(knotenGesamt()))
             stop_.store(true, std::memory_order_relaxed);
         if (stop_.load(std::memory_order_relaxed) && !sp->abgebrochen.load(std::memory_order_relaxed)) {
             std::lock_guard<std::mutex> spLock(sp->mutex);
