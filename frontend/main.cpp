@@ -19,6 +19,8 @@
 #include "frontend/grenzen.h"
 #include "frontend/optionen.h"
 #include "frontend/uci_interface.h"
+#include "frontend/xboard_ausgabe.h"
+#include "frontend/xboard_interface.h"
 #include "search/suche.h"
 #include "search/suche_zufall.h"
 #include "tools/csvn.h"
@@ -127,6 +129,7 @@ int main(int argc, char** argv) {
     std::atomic<bool> beenden{false};
     std::unique_ptr<Ausgabe_t> ausgabe;
     std::unique_ptr<Eingabe_t> eingabe;
+    std::unique_ptr<UciInterface_t> uci;  // under XBoard: driven by the XBoard interpreter
     static char zeile[MaxZeile + 1];
 
     while (!beenden.load(std::memory_order_relaxed) && liesZeile(zeile)) {
@@ -144,8 +147,12 @@ int main(int argc, char** argv) {
             ausgabe = std::make_unique<UciTestausgabe_t>(sucher->grenzen());
             eingabe = std::make_unique<UciInterface_t>(*sucher, tabelle, grenzen, *ausgabe, beenden);
         } else if (!std::strcmp(wort, "xboard")) {
-            // The XBoard front end plugs in here.
-            std::fprintf(stderr, "info string xboard is not available in this build\n");
+            // The XBoard interpreter drives a UCI interpreter of its own
+            // through its queue; both write to the XBoard output.
+            auto xAusgabe = std::make_unique<XBoardAusgabe_t>(sucher->grenzen());
+            uci = std::make_unique<UciInterface_t>(*sucher, tabelle, grenzen, *xAusgabe, beenden);
+            eingabe = std::make_unique<XBoardInterface_t>(*uci, uci->optionen(), *xAusgabe, beenden);
+            ausgabe = std::move(xAusgabe);
         } else {
             std::fprintf(stderr, "'uci' or 'xboard' expected\n");
         }
@@ -157,6 +164,7 @@ int main(int argc, char** argv) {
     if (eingabe && !beenden.load(std::memory_order_relaxed))
         eingabe->eingabeEnde();
     eingabe.reset();
+    uci.reset();
     ausgabe.reset();
     sucher.reset();
     return 0;

@@ -119,18 +119,6 @@ TEST(EnginePipe, ZufallOhneOptionenUndFalscheArgumente) {
               "'uci' or 'xboard' expected\n");
 }
 
-TEST(EnginePipe, XboardFehltNoch) {
-    EngineProzess_t e(ENGINE_PATH);
-    e.sende("xboard");
-    e.sende("uci");
-    e.sende("quit");
-    EXPECT_EQ(e.warteAufEnde(), 0);
-    if (e.fehlerAusgabe().find("xboard is not available") == std::string::npos)
-        GTEST_SKIP() << "the XBoard front end is built";
-    EXPECT_EQ(e.fehlerAusgabe(), "info string xboard is not available in this build\n");
-    EXPECT_TRUE(e.warteAuf("uciok").has_value());  // the selection goes on
-}
-
 TEST(EnginePipe, Sondermodi) {
     // Each mode is recognised by its exact argument count and runs instead of
     // the protocol loop; one whose subsystem is missing says so. Names and
