@@ -15,7 +15,7 @@
 #   --games N            games per opponent and time control (default 20, even)
 #   --holdout K          every K-th block of 30 log lines is held back (default 5)
 #   --hidden H           neurons of the first hidden layer (default 5)
-#   --passes N           training passes (default 3000)
+#   --passes N           training passes (default 1000)
 #   --skip-games         train on the logs already in DIR/logs
 #   --store              write the trained network into timenet/zeitnetz.cpp
 #
@@ -37,7 +37,7 @@ opponents="self toga2 glaurung"
 games=20
 holdout=5
 hidden=5
-passes=3000
+passes=1000
 skip_games=0
 store=0
 
@@ -132,7 +132,8 @@ if [ $skip_games = 0 ]; then
             # Our engine logs in every pairing; in self-play both sides do.
             # The openings come from the file, so our engine's own book stays off.
             unsere=("option.TimeLogfile=$log" option.OwnBook=false)
-            gegner_log=()
+            # Other engines play on one thread (Glaurung starts with two).
+            gegner_log=(option.Threads=1)
             [ "$opp" = self ] && gegner_log=("${unsere[@]}")
             (cd "$out" && "$fc" \
                 -engine cmd="$engine" name=brindlex "${unsere[@]}" \

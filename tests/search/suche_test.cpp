@@ -10,6 +10,7 @@
 
 #include "board/partie.h"
 #include "tests/search/such_hilfe.h"
+#include "timenet/zeitnetz.h"
 
 namespace {
 
@@ -326,7 +327,11 @@ TEST(ZeitlogTest, KeepsTheLastThreeCompletedLines) {
         // the iterations apart even when the best move never changes.
         const double vorher = double(knoten[n - 1] - knoten[n - 2]);
         EXPECT_NEAR(zeilen[i][11], vorher / (double(knoten[n] - knoten[n - 1]) + vorher), 1e-4) << "line " << i;
-        EXPECT_EQ(zeilen[i][16], 0.08) << "line " << i;  // the stored network's constant output
+        // The stored network's output on the line's features, to six digits.
+        double merkmale[ZeitEingaben];
+        std::copy(zeilen[i].begin(), zeilen[i].begin() + ZeitEingaben, merkmale);
+        const double ausgabe = Zeitnetz_t().faktor(merkmale);
+        EXPECT_NEAR(zeilen[i][16], ausgabe, 1e-5 * std::abs(ausgabe) + 1e-12) << "line " << i;
         EXPECT_EQ(zeilen[i][17], geaendert[n + 1]) << "line " << i;
     }
 
