@@ -87,6 +87,7 @@ void UciInterface_t::verarbeite(const char* zeile) {
         debug_ = std::strstr(zeile, "on") != nullptr;
     } else if (!std::strcmp(wort, "isready")) {
         // Never after a search; after perft or table work in front of it.
+        erledigeTabelle();
         if (sucher_.nurAndereArbeit())
             sucher_.fuehreAus([&a = ausgabe_](const std::atomic<bool>&) { a.schreibeZeile("readyok"); });
         else
@@ -128,11 +129,17 @@ void UciInterface_t::eingabeEnde() {
 }
 
 void UciInterface_t::setzeOption(const char* zeile) {
-    if (std::strncmp(zeile, "setoption ", 10) != 0 || !optionen_.setze(zeile))
+    if (std::strncmp(zeile, "setoption ", 10) == 0 && optionen_.setze(zeile))
+        tabellePruefen_ = true;
+}
+
+void UciInterface_t::erledigeTabelle() {
+    // Table work for "Hash" and "Clear Hash", once for all the options set
+    // since: before "readyok" and before the clock of a "go" starts, so no
+    // search pays for it. When a search runs, it is queued behind it.
+    if (!tabellePruefen_)
         return;
-    // Table work happens here, never on a search's clock: at once when the
-    // searcher is idle (so the next "isready" answers after it), else
-    // between the searches.
+    tabellePruefen_ = false;
     const int hash = optionen_.index("Hash");
     if (hash < 0)
         return;
@@ -220,6 +227,7 @@ bool UciInterface_t::wendeZugAn(const char* token) {
 }
 
 void UciInterface_t::go(const char* zeile) {
+    erledigeTabelle();
     const bool weiss = partie_.stellung.amZug == Weiss;
     Suchparameter_t p;
     p.ponder = std::strstr(zeile, "ponder") != nullptr;

@@ -51,6 +51,7 @@ private:
     void go(const char* zeile);
     void perftBefehl(const char* zeile);
     void setzeOption(const char* zeile);
+    void erledigeTabelle();
     // Applies one move token of "position ... moves"; false ends the command.
     bool wendeZugAn(const char* token);
 
@@ -64,6 +65,7 @@ private:
     Zug wurzelzuege_[MaxZuege];     // "searchmoves"/"excludemoves"
     bool debug_ = false;
     std::size_t tabellenBytes_ = 0;  // "Hash" as last handed to the searcher
+    bool tabellePruefen_ = false;    // options were set since the last table work
     std::atomic<bool>& beenden_;
     std::unique_ptr<BuchSammlung_t> buchSammlung_;  // "book": created on demand
     std::unique_ptr<ZeitnetzTrainer_t> zeitTrainer_;  // "time": created on demand

@@ -469,7 +469,11 @@ TEST(UciPerft, StopUndQuitBeendenPerft) {
         EXPECT_EQ(e.warteAufEnde(), 0) << ende;
     }
     // A table far beyond the machine is cut to the memory the hash table may
-    // have, and perft still counts.
+    // have, and perft still counts. ThreadSanitizer's allocator writes every
+    // byte of such a table.
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a table of half the machine under ThreadSanitizer";
+#endif
     EngineProzess_t e(ENGINE_PATH);
     ASSERT_TRUE(starte(e));
     e.sende("perft depth 3 Hash 32000");
