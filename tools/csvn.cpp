@@ -143,7 +143,8 @@ int csvnLauf(const char* eingabe, const char* ausgabeName, const CsvnSuche_t& su
                 break;
             }
             a.zeile = nummer;
-            std::snprintf(a.stellung, sizeof a.stellung, "%s", zeile);
+            // A line longer than any FEN is cut; the search rejects it then.
+            std::snprintf(a.stellung, sizeof a.stellung, "%.*s", int(sizeof a.stellung - 1), zeile);
             pool.reiche(a);
         }
         // The pool's destructor waits for every job and ends the workers.
