@@ -225,7 +225,11 @@ TEST(RemisTest, PerpetualCheckScoresZero) {
     SuchUmgebung_t u;
     u.befehl("position fen 7k/5p1p/8/6Q1/8/7K/r7/r7 w - - 0 1");
     const Suchlauf_t lauf = u.sucheTiefe(10);
-    const std::vector<std::string> pv = lauf.mit("info depth");
+    // The lines with a score: a slow build adds iteration statistics.
+    std::vector<std::string> pv;
+    for (const std::string& z : lauf.mit("info depth"))
+        if (z.find(" score ") != std::string::npos)
+            pv.push_back(z);
     ASSERT_FALSE(pv.empty());
     EXPECT_NE(pv.back().find("score cp 0 "), std::string::npos) << pv.back();
     const std::string bm = lauf.bestmove().substr(0, 13);
