@@ -15,19 +15,12 @@
 #include "bitbase/cache.h"
 #include "bitbase/codec.h"
 #include "bitbase/erklaerung.h"
+#include "fuzz/fuzz_datei.h"
 #include "fuzz/pruefe.h"
 
 namespace {
 
-const std::string& verzeichnis() {
-    static const std::string pfad = [] {
-        char muster[] = "/tmp/fuzz_qbb_XXXXXX";
-        const char* p = mkdtemp(muster);
-        PRUEFE(p != nullptr);
-        return std::string(p);
-    }();
-    return pfad;
-}
+const std::string& verzeichnis() { return fuzzOrdner(); }
 
 void pruefeDecoder(const std::uint8_t* daten, std::size_t groesse) {
     const std::vector<std::uint8_t> genau(daten, daten + groesse);
