@@ -33,9 +33,14 @@ Lauf_t liesAlles(const std::string& text) {
     PgnTags tags;
     while (leser.liesPartie(zuege, tags))
         lauf.partien.push_back(zugText(leser.startStellung(), zuege));
-    lauf.fehler = inhalt(fehler.get());
-    for (std::size_t p; (p = lauf.fehler.find(datei.pfad())) != std::string::npos;)
-        lauf.fehler.replace(p, datei.pfad().size(), "F");
+    const std::string roh = inhalt(fehler.get());
+    for (std::size_t von = 0;;) {
+        const std::size_t p = roh.find(datei.pfad(), von);
+        lauf.fehler.append(roh, von, p == std::string::npos ? std::string::npos : p - von);
+        if (p == std::string::npos) break;
+        lauf.fehler += 'F';
+        von = p + datei.pfad().size();
+    }
     return lauf;
 }
 
