@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "board/partie.h"
-#include "frontend/perft.h"
+#include "tools/perft.h"
 
 namespace {
 

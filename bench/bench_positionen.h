@@ -1,4 +1,4 @@
 #pragma once
 // The bench lives in the engine library, so that "engine bench", the bench
 // program and the tests run the same code.
-#include "frontend/bench.h"
+#include "tools/bench.h"

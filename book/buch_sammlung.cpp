@@ -13,9 +13,9 @@
 #include "board/notation.h"
 #include "board/partie.h"
 #include "book/pgn_leser.h"
-#include "frontend/ausgabe.h"
-#include "frontend/grenzen.h"
-#include "frontend/optionen.h"
+#include "search/schnittstelle/ausgabe.h"
+#include "search/schnittstelle/grenzen.h"
+#include "search/schnittstelle/optionen.h"
 #include "search/sucher.h"
 
 namespace {

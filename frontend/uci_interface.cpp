@@ -10,9 +10,9 @@
 
 #include "board/notation.h"
 #include "board/zugmachen.h"
-#include "frontend/ausgabe.h"
-#include "frontend/grenzen.h"
-#include "frontend/perft.h"
+#include "search/schnittstelle/ausgabe.h"
+#include "search/schnittstelle/grenzen.h"
+#include "tools/perft.h"
 #include "search/sucher.h"
 
 namespace {

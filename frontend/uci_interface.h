@@ -20,7 +20,7 @@
 #include "board/zug.h"
 #include "book/buch_sammlung.h"
 #include "frontend/eingabe.h"
-#include "frontend/optionen.h"
+#include "search/schnittstelle/optionen.h"
 #include "timenet/zeitnetz_trainer.h"
 
 class Ausgabe_t;

@@ -13,7 +13,7 @@
 #include <cstdio>
 #include <mutex>
 
-#include "frontend/ausgabe.h"
+#include "search/schnittstelle/ausgabe.h"
 
 class Optionen_t;
 class XBoardInterface_t;

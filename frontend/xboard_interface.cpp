@@ -10,8 +10,8 @@
 
 #include "board/notation.h"
 #include "board/zugmachen.h"
-#include "frontend/grenzen.h"
-#include "frontend/optionen.h"
+#include "search/schnittstelle/grenzen.h"
+#include "search/schnittstelle/optionen.h"
 #include "frontend/xboard_ausgabe.h"
 
 namespace {

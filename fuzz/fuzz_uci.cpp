@@ -13,9 +13,9 @@
 #include <cstring>
 #include <string>
 
-#include "frontend/ausgabe.h"
-#include "frontend/grenzen.h"
-#include "frontend/optionen.h"
+#include "search/schnittstelle/ausgabe.h"
+#include "search/schnittstelle/grenzen.h"
+#include "search/schnittstelle/optionen.h"
 #include "frontend/uci_interface.h"
 #include "search/suche_zufall.h"
 

@@ -5,7 +5,7 @@
 
 #include "board/angriffe.h"
 #include "board/bits.h"
-#include "frontend/grenzen.h"
+#include "search/schnittstelle/grenzen.h"
 #include "search/suche.h"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include "board/angriffe.h"
 #include "board/bits.h"
-#include "frontend/grenzen.h"
+#include "search/schnittstelle/grenzen.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include "board/bits.h"
 #include "board/angriffe.h"
 #include "eval/erkenner.h"
-#include "frontend/ausgabe.h"
-#include "frontend/grenzen.h"
-#include "frontend/optionen.h"
+#include "search/schnittstelle/ausgabe.h"
+#include "search/schnittstelle/grenzen.h"
+#include "search/schnittstelle/optionen.h"
 #include "search/splitpunkt.h"
 
 namespace {

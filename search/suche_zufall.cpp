@@ -2,7 +2,7 @@
 
 #include "board/zufall.h"
 #include "board/zugmachen.h"
-#include "frontend/ausgabe.h"
+#include "search/schnittstelle/ausgabe.h"
 
 SucheZufall_t::SucheZufall_t(bool matt) : matt_(matt) {
     starteThread();

@@ -4,7 +4,7 @@
 #include <chrono>
 
 #include "board/notation.h"
-#include "frontend/optionen.h"
+#include "search/schnittstelle/optionen.h"
 
 // One queued job: a search with copies of what it reads, or other work.
 struct Sucher_t::Auftrag_t {

@@ -26,7 +26,7 @@
 
 #include "board/partie.h"
 #include "board/zug.h"
-#include "frontend/grenzen.h"
+#include "search/schnittstelle/grenzen.h"
 
 class Ausgabe_t;
 class Optionen_t;

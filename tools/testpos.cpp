@@ -11,9 +11,9 @@
 
 #include "board/zufall.h"
 #include "book/pgn_leser.h"
-#include "frontend/ausgabe.h"
-#include "frontend/grenzen.h"
-#include "frontend/optionen.h"
+#include "search/schnittstelle/ausgabe.h"
+#include "search/schnittstelle/grenzen.h"
+#include "search/schnittstelle/optionen.h"
 #include "search/suche.h"
 #include "tools/auftragspool.h"
 #include "tools/dateien.h"

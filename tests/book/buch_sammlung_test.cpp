@@ -16,10 +16,10 @@
 #include "board/zufall.h"
 #include "book/buch.h"
 #include "book/buch_sammlung.h"
-#include "frontend/ausgabe.h"
+#include "search/schnittstelle/ausgabe.h"
 #include "search/suche_zufall.h"
 #include "tests/book/buch_hilfe.h"
-#include "tests/frontend/engine_prozess.h"
+#include "tests/engine_prozess.h"
 
 namespace {
 

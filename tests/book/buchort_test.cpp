@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "book/buchort.h"
-#include "tests/frontend/engine_prozess.h"
+#include "tests/engine_prozess.h"
 
 namespace {
 

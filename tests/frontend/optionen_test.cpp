@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include "frontend/ausgabe.h"
-#include "frontend/grenzen.h"
-#include "frontend/optionen.h"
+#include "search/schnittstelle/ausgabe.h"
+#include "search/schnittstelle/grenzen.h"
+#include "search/schnittstelle/optionen.h"
 #include "frontend/uci_interface.h"
 #include "search/sucher.h"
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/frontend/engine_prozess.h"
+#include "tests/engine_prozess.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "board/notation.h"
 #include "board/partie.h"
 #include "board/zugmachen.h"
-#include "frontend/grenzen.h"
+#include "search/schnittstelle/grenzen.h"
 #include "search/suche.h"
 #include "tests/search/such_hilfe.h"
 
@@ -480,7 +480,7 @@ TEST(MultiPvScoreTest, MarginInCentipawns) {
     EXPECT_EQ(SucheTestZugang_t::multiPvScore(u.sucher()), 10000);
     const std::vector<Wurzelzug_t>& liste = u.sucher().wurzelListe();
     ASSERT_EQ(liste.size(), 4u);
-    const Stellung_t& s = u.uci().partie().stellung;
+    const Stellung_t& s = u.partie().stellung;
     std::string alle;
     int innen = 0, aussen = 0;
     for (const Wurzelzug_t& w : liste) {

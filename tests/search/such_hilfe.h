@@ -1,19 +1,20 @@
 #pragma once
 // Runs the searcher in this process on the test's thread (synchronous mode)
-// with node-count limits, through the real UCI interpreter for "position" and
-// "setoption" and the real UCI output written to a temporary file.
-#include <atomic>
+// with node-count limits and the real UCI output written to a temporary file.
+// "position" and "setoption" lines are read as the UCI interpreter reads the
+// well-formed ones (the interpreter's own tests cover the malformed ones).
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "board/notation.h"
 #include "board/zugmachen.h"
-#include "frontend/ausgabe.h"
-#include "frontend/grenzen.h"
-#include "frontend/optionen.h"
-#include "frontend/uci_interface.h"
+#include "search/schnittstelle/ausgabe.h"
+#include "search/schnittstelle/grenzen.h"
+#include "search/schnittstelle/optionen.h"
 #include "search/suche.h"
 #include "tests/testordner.h"
 
@@ -41,16 +42,34 @@ class SuchUmgebung_t {
 public:
     SuchUmgebung_t() : datei_(testDatei()) {
         ausgabe_ = std::make_unique<UciAusgabe_t>(UciOptionen, datei_);
-        uci_ = std::make_unique<UciInterface_t>(*sucher_, UciOptionen, grenzen_, *ausgabe_, beenden_);
-        uci_->verarbeite("setoption name OwnBook value false");
+        (void)setzePartie(partie_, knoten_, nullptr);
+        befehl("setoption name OwnBook value false");
     }
     ~SuchUmgebung_t() {
-        uci_.reset();
+        sucher_->stoppe();
+        sucher_.reset();
         ausgabe_.reset();
         std::fclose(datei_);
     }
 
-    void befehl(const std::string& zeile) { uci_->verarbeite(zeile.c_str()); }
+    // "setoption ...", "position startpos|fen FEN [moves ...]", "go
+    // infinite" and "stop".
+    void befehl(const std::string& zeile) {
+        if (zeile.rfind("setoption ", 0) == 0) {
+            EXPECT_TRUE(optionen_.setze(zeile.c_str())) << zeile;
+        } else if (zeile.rfind("position ", 0) == 0) {
+            position(zeile.substr(9));
+        } else if (zeile == "go infinite") {
+            Suchparameter_t p;
+            p.infinite = true;
+            grenzen_.setze(p);
+            sucher_->starte(partie_, optionen_, SucheFlagUnendlich, grenzen_, *ausgabe_);
+        } else if (zeile == "stop") {
+            sucher_->stoppe();
+        } else {
+            ADD_FAILURE() << "not a command of the search tests: " << zeile;
+        }
+    }
 
     // One search of the current position in node-count mode; `wurzel` as the
     // text after "searchmoves" when given.
@@ -62,8 +81,8 @@ public:
         Zug liste[MaxZuege];
         int anzahl = 0;
         if (wurzel)
-            anzahl = int(wurzelzugListe(uci_->partie().stellung, uci_->knoteninfo(), wurzel, 0, liste, MaxZuege) - liste);
-        sucher_->starte(uci_->partie(), uci_->optionen(), flags | SucheFlagSynchron, grenzen_, *ausgabe_,
+            anzahl = int(wurzelzugListe(partie_.stellung, knoten_, wurzel, 0, liste, MaxZuege) - liste);
+        sucher_->starte(partie_, optionen_, flags | SucheFlagSynchron, grenzen_, *ausgabe_,
                         wurzel ? liste : nullptr, anzahl);
         Suchlauf_t lauf;
         lauf.knoten = sucher_->knoten();
@@ -87,15 +106,41 @@ public:
     }
 
     Suche_t& sucher() { return *sucher_; }
-    UciInterface_t& uci() { return *uci_; }
+    const Partie_t& partie() const { return partie_; }
+    Optionen_t& optionen() { return optionen_; }
 
 private:
+    void position(const std::string& text) {
+        const std::size_t m = text.find(" moves");
+        const std::string stellung = text.substr(0, m);
+        if (stellung == "startpos")
+            (void)setzePartie(partie_, knoten_, nullptr);
+        else
+            ASSERT_TRUE(stellung.rfind("fen ", 0) == 0 && setzePartie(partie_, knoten_, stellung.c_str() + 4))
+                << text;
+        if (m == std::string::npos)
+            return;
+        char token[8];
+        for (const char* p = text.c_str() + m + 6; std::sscanf(p, " %7s", token) == 1;
+             p = std::strstr(p, token) + std::strlen(token)) {
+            const Zug gelesen = liesZug(partie_.stellung, token);
+            Zug liste[MaxZuege];
+            Zug* const ende = erzeugeAlleZuege(partie_.stellung, knoten_, liste);
+            const Zug* z = std::find_if(liste, ende, [&](Zug x) { return gelesen && gleicherZug(x, gelesen); });
+            ASSERT_TRUE(z != ende && istLegal(partie_.stellung, knoten_, *z)) << token;
+            Knoteninfo_t neu;
+            ASSERT_TRUE(partieZug(partie_, *z, knoten_, neu)) << token;
+            knoten_ = neu;
+        }
+    }
+
     std::FILE* datei_;
     std::unique_ptr<Suche_t> sucher_ = std::make_unique<Suche_t>();
+    Optionen_t optionen_{UciOptionen};
+    Partie_t partie_;
+    Knoteninfo_t knoten_;
     Suchgrenzen_t grenzen_;
-    std::atomic<bool> beenden_{false};
     std::unique_ptr<UciAusgabe_t> ausgabe_;
-    std::unique_ptr<UciInterface_t> uci_;
 };
 
 // The number after `wort` in a protocol line, or `vorgabe`.

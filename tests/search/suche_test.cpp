@@ -294,7 +294,7 @@ TEST(ZeitlogTest, KeepsTheLastThreeCompletedLines) {
     // Ten iterations: lines are pending after iterations 2 to 8 that pass
     // 29999 nodes and are completed one iteration later; the last three stay.
     const Suchlauf_t lauf = u.sucheTiefe(10, SucheFlagDebug);
-    EXPECT_EQ(std::string(u.uci().optionen().text(OptTimeLogfile)), name);
+    EXPECT_EQ(std::string(u.optionen().text(OptTimeLogfile)), name);
     std::vector<std::string> bester(10);
     std::vector<long long> knoten(10, -1);
     iterationen(lauf, bester, knoten);

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "tests/frontend/engine_prozess.h"
+#include "tests/engine_prozess.h"
 #include "tests/testordner.h"
 #include "timenet/zeitnetz.h"
 #include "timenet/zeitnetz_trainer.h"

@@ -10,7 +10,7 @@
 
 #include "board/notation.h"
 #include "board/partie.h"
-#include "tests/frontend/engine_prozess.h"
+#include "tests/engine_prozess.h"
 #include "tests/tools/tools_hilfe.h"
 #include "tools/csvn.h"
 

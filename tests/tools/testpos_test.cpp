@@ -11,7 +11,7 @@
 #include "board/partie.h"
 #include "board/zufall.h"
 #include "search/suche.h"
-#include "tests/frontend/engine_prozess.h"
+#include "tests/engine_prozess.h"
 #include "tests/tools/tools_hilfe.h"
 #include "tools/testpos.h"
 

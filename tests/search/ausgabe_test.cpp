@@ -10,9 +10,9 @@
 #include "board/notation.h"
 #include "board/partie.h"
 #include "board/zugmachen.h"
-#include "frontend/ausgabe.h"
-#include "frontend/grenzen.h"
-#include "frontend/optionen.h"
+#include "search/schnittstelle/ausgabe.h"
+#include "search/schnittstelle/grenzen.h"
+#include "search/schnittstelle/optionen.h"
 
 namespace {
 

@@ -1,14 +1,9 @@
-#include "frontend/bench.h"
+#include "tools/bench.h"
 
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 
-#include "frontend/ausgabe.h"
-#include "frontend/grenzen.h"
-#include "frontend/optionen.h"
-#include "frontend/uci_interface.h"
-#include "search/suche.h"
+#include "board/partie.h"
 
 namespace {
 
@@ -39,23 +34,38 @@ std::vector<std::string> benchBefehle(int tiefe, int hashMb) {
     return zeilen;
 }
 
-std::int64_t benchLauf(std::vector<std::int64_t>* proPosition, int tiefe, int hashMb) {
-    Suche_t sucher;
-    TestAusgabe_t ausgabe;
-    Suchgrenzen_t grenzen;
-    std::atomic<bool> beenden{false};
-    UciInterface_t uci(sucher, UciOptionen, grenzen, ausgabe, beenden);
-    std::int64_t summe = 0;
-    for (const std::string& zeile : benchBefehle(tiefe, hashMb)) {
-        uci.verarbeite(zeile.c_str());
-        if (zeile.rfind("go ", 0) == 0) {
-            sucher.warteBisFertig();
-            summe += sucher.knoten();
-            if (proPosition)
-                proPosition->push_back(sucher.knoten());
-        }
+BenchSucher_t::BenchSucher_t(int hashMb, int threads) : tabellenBytes_(std::size_t(hashMb) << 20) {
+    for (const std::string& zeile : benchBefehle(1, hashMb)) {
+        if (zeile.rfind("setoption ", 0) != 0)
+            break;
+        (void)optionen_.setze(zeile.c_str());
     }
-    uci.verarbeite("quit");
+    optionen_.setzeZahl(OptNumberOfProcessors, threads);
+}
+
+std::int64_t BenchSucher_t::suche(const char* fen, int tiefe) {
+    sucher_.richteTabelleEin(tabellenBytes_, true);
+    Partie_t partie;
+    Knoteninfo_t k;
+    if (!setzePartie(partie, k, fen))
+        return 0;
+    Suchparameter_t p;
+    p.tiefe = tiefe;
+    grenzen_.setze(p);
+    sucher_.starte(partie, optionen_, 0, grenzen_, ausgabe_);
+    sucher_.warteBisFertig();
+    return sucher_.knoten();
+}
+
+std::int64_t benchLauf(std::vector<std::int64_t>* proPosition, int tiefe, int hashMb) {
+    BenchSucher_t bench(hashMb);
+    std::int64_t summe = 0;
+    for (const char* fen : BenchPositionen) {
+        const std::int64_t n = bench.suche(fen, tiefe);
+        summe += n;
+        if (proPosition)
+            proPosition->push_back(n);
+    }
     return summe;
 }
 

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "frontend/grenzen.h"
+#include "search/schnittstelle/grenzen.h"
 
 namespace {
 

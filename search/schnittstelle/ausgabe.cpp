@@ -1,4 +1,4 @@
-#include "frontend/ausgabe.h"
+#include "search/schnittstelle/ausgabe.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,8 +6,8 @@
 
 #include "board/notation.h"
 #include "board/zugmachen.h"
-#include "frontend/grenzen.h"
-#include "frontend/optionen.h"
+#include "search/schnittstelle/grenzen.h"
+#include "search/schnittstelle/optionen.h"
 
 namespace {
 

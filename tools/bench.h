@@ -5,12 +5,18 @@
 // the bench signature: any change of search behaviour changes it.
 //
 // One implementation for every user: the command-line mode "bench" of both
-// executables, the bench program behind "make bench" and the search tests,
+// executables, the bench programs behind "make bench" and the search tests,
 // which pin the signature and drive both executables over their pipes with
-// the same command lines.
+// the same command lines (`benchBefehle`), so the in-process run and the UCI
+// interpreter must agree node for node.
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "search/schnittstelle/ausgabe.h"
+#include "search/schnittstelle/grenzen.h"
+#include "search/schnittstelle/optionen.h"
+#include "search/suche.h"
 
 inline const char* const BenchPositionen[] = {
     "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
@@ -55,9 +61,27 @@ constexpr int BenchMaxTiefe = 64;   // deepest "bench DEPTH" accepted
 // clear, the position and the search.
 std::vector<std::string> benchBefehle(int tiefe = BenchTiefe, int hashMb = BenchHashMb);
 
-// Runs the bench in this process through the UCI interpreter, exactly as the
-// executables do over their pipes. Returns the total node count; the node
-// count of each position goes to `proPosition` when given.
+// One fresh searcher set up as `benchBefehle` sets up the UCI interpreter:
+// options, then per position the table cleared, the position and the search
+// to a fixed depth, output discarded. Owned and driven by one thread.
+class BenchSucher_t {
+public:
+    explicit BenchSucher_t(int hashMb = BenchHashMb, int threads = 1);
+    // Searches `fen` with a cleared table to `tiefe`; its node count.
+    std::int64_t suche(const char* fen, int tiefe);
+    Suche_t& sucher() { return sucher_; }
+
+private:
+    Suche_t sucher_;
+    Optionen_t optionen_{UciOptionen};
+    Suchgrenzen_t grenzen_;
+    TestAusgabe_t ausgabe_;
+    std::size_t tabellenBytes_;
+};
+
+// Runs the bench in this process, as the executables do over their pipes.
+// Returns the total node count; the node count of each position goes to
+// `proPosition` when given.
 std::int64_t benchLauf(std::vector<std::int64_t>* proPosition = nullptr, int tiefe = BenchTiefe,
                        int hashMb = BenchHashMb);
 

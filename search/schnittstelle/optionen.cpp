@@ -1,11 +1,11 @@
-#include "frontend/optionen.h"
+#include "search/schnittstelle/optionen.h"
 
 #include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <limits>
 
-#include "frontend/ausgabe.h"
+#include "search/schnittstelle/ausgabe.h"
 
 // clang-format off
 const Option_t UciOptionen[] = {

@@ -1,4 +1,4 @@
-#include "frontend/grenzen.h"
+#include "search/schnittstelle/grenzen.h"
 
 #include <algorithm>
 #include <chrono>

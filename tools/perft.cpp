@@ -1,4 +1,4 @@
-#include "frontend/perft.h"
+#include "tools/perft.h"
 
 #include <algorithm>
 #include <cstdlib>
