@@ -83,8 +83,8 @@ TEST_F(PaketTest, MakeInstall) {
     EXPECT_EQ(lies(prefix / "bin/brindlex_popcnt"), lies(ENGINE_POPCNT_PATH));
     EXPECT_EQ(lies(prefix / "share/games/brindlex/Brindlex.opn"), lies(Quellen / "Brindlex.opn"));
 
-    // The plugin: its spec, a command line whose program is the installed
-    // engine, the variant.
+    // The plugin: its spec, a command line that is the installed engine
+    // alone (a native XBoard engine, no -fUCI), the variant.
     std::istringstream plugin(lies(prefix / "share/games/plugins/xboard/brindlex.eng"));
     std::string spec, befehl, varianten;
     std::getline(plugin, spec);
@@ -93,7 +93,7 @@ TEST_F(PaketTest, MakeInstall) {
     EXPECT_EQ(spec, "plugin spec 0.0");
     EXPECT_EQ(varianten, "chess");
     const std::string programm = befehl.substr(0, befehl.find(' '));
-    EXPECT_EQ(programm, (prefix / "bin/brindlex").string());
+    EXPECT_EQ(befehl, (prefix / "bin/brindlex").string());
     EXPECT_EQ(access(programm.c_str(), X_OK), 0) << befehl;
 
     // The manual page renders without a warning of the formatter.
@@ -121,6 +121,12 @@ TEST_F(PaketTest, MakeInstall) {
         EXPECT_NE(z.rfind("info depth", 0), 0u) << z;
     e.sende("quit");
     EXPECT_EQ(e.warteAufEnde(), 0);
+
+    // Started by xboard from the plugin's command line, it speaks XBoard.
+    EngineProzess_t x(befehl);
+    ASSERT_TRUE(x.sende("xboard") && x.sende("protover 2") && x.warteAuf("feature done=1"));
+    x.sende("quit");
+    EXPECT_EQ(x.warteAufEnde(), 0);
 }
 
 }  // namespace
