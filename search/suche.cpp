@@ -507,8 +507,9 @@ void Suche_t::denke() {
     if (bits::popcount((s.farbe[0].bb[0] | s.farbe[1].bb[0]) & grundreihen) >= 31)
         eroeffnung_ = true;
 
-    // 5. Book.
-    if (optionen_->an(OptOwnBook)) {
+    // 5. Book: it picks moves to play. An infinite search is analysis and
+    // shows its lines in book positions too.
+    if (optionen_->an(OptOwnBook) && !unendlich_.load(std::memory_order_relaxed)) {
         Zug zug = 0, ponder = 0;
         if (buch_.waehleZug(optionen_->text(OptBookFile), s, zug, &ponder)) {
             eroeffnung_ = true;

@@ -22,7 +22,9 @@
 
 class EngineProzess_t {
 public:
-    explicit EngineProzess_t(const std::string& pfad, const std::vector<std::string>& argumente = {}) {
+    // `ordner`: the engine's working directory (empty: the test's).
+    explicit EngineProzess_t(const std::string& pfad, const std::vector<std::string>& argumente = {},
+                             const std::string& ordner = "") {
         // A write to an engine that has died must fail, not kill the tests.
         signal(SIGPIPE, SIG_IGN);
         std::string fehlerName = testOrdner() + "/engine_stderr_XXXXXX";
@@ -36,6 +38,8 @@ public:
             dup2(ein[0], 0);
             dup2(aus[1], 1);
             dup2(fehlerDatei_, 2);
+            if (!ordner.empty() && chdir(ordner.c_str()) != 0)
+                _exit(127);
             std::vector<char*> argv;
             argv.push_back(const_cast<char*>(pfad.c_str()));
             for (const std::string& a : argumente)

@@ -2,7 +2,8 @@
 // waits for a search, the end of input, infinite and ponder searches that
 // write their best move only when released, table work off the clock,
 // options changed during a search, short clocks, castling on the wire, perft
-// that "stop" and "quit" end, and book commands refused during a search.
+// that "stop" and "quit" end, book commands refused during a search, and
+// analysis that searches in book positions.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -502,4 +503,31 @@ TEST(UciBuch, BuchBefehleWaehrendEinerSucheAbgelehnt) {
     const std::string fehler = e.fehlerAusgabe();
     EXPECT_NE(fehler.find("info string book: not while a search"), std::string::npos) << fehler;
     EXPECT_NE(access(aus.c_str(), F_OK), 0);
+}
+
+// The book picks moves to play; "go infinite" is analysis and searches a
+// book position all the same, with info lines and "bestmove" after "stop".
+TEST(UciBuch, InfiniteSuchtAuchInBuchstellungen) {
+    EngineProzess_t e(ENGINE_PATH);
+    ASSERT_TRUE(e.gestartet() && e.sende("uci") && e.warteAuf("uciok"));
+    e.sende(std::string("setoption name BookFile value ") + DATA_DIR + "/../Brindlex.opn");
+    e.sende("position startpos");
+    e.sende("go depth 6");
+    std::vector<std::string> davor;
+    const auto buchzug = e.warteAuf("bestmove", &davor);
+    ASSERT_TRUE(buchzug);
+    for (const std::string& z : davor)
+        ASSERT_NE(z.rfind("info depth", 0), 0u) << "the start position is not in the book: " << z;
+
+    e.sende("go infinite");
+    davor.clear();
+    ASSERT_TRUE(e.warteAuf("info depth 3", &davor));
+    EXPECT_FALSE(hatBestmove(davor));
+    e.sende("stop");
+    davor.clear();
+    const auto zug = e.warteAuf("bestmove", &davor);
+    ASSERT_TRUE(zug);
+    EXPECT_TRUE(istLegalerZug(nullptr, {}, zugVon(*zug))) << *zug;
+    e.sende("quit");
+    EXPECT_EQ(e.warteAufEnde(), 0);
 }

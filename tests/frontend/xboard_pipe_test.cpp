@@ -1,9 +1,12 @@
 // The engine executable under the XBoard protocol, driven over its pipes:
 // whole games with and without pondering (every "move" must be legal in the
-// test's own game record), analysis mode, bad input, and "quit" in every
-// state that once could hang.
+// test's own game record), analysis mode (in book positions too), bad
+// input, and "quit" in every state that once could hang.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -56,6 +59,11 @@ private:
     Knoteninfo_t k_[2];
     int i_ = 0;
 };
+
+// A thinking line: "depth score time nodes tbhits<TAB> pv".
+bool istDenkzeile(const std::string& z) {
+    return !z.empty() && std::isdigit(static_cast<unsigned char>(z[0])) && z.find('\t') != std::string::npos;
+}
 
 void starte(EngineProzess_t& e) {
     ASSERT_TRUE(e.gestartet());
@@ -129,7 +137,6 @@ TEST(XboardPipe, AnalysisThenGo) {
     e.sende("force");
     e.sende("post");
     e.sende("st 1");
-    // Out of the book, which would answer at once without thinking lines.
     const char* const Fen = "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4";
     e.sende(std::string("setboard ") + Fen);
     e.sende("analyze");
@@ -147,6 +154,37 @@ TEST(XboardPipe, AnalysisThenGo) {
     Spiel_t spiel(Fen);
     ASSERT_TRUE(spiel.spiele("d2d3"));
     EXPECT_TRUE(spiel.spiele(antwort.substr(5))) << antwort;
+    e.sende("quit");
+    EXPECT_EQ(e.warteAufEnde(5000), 0);
+}
+
+// Analysis searches in book positions too: with the book found through
+// Brindlex.ini the engine plays its first move at once without thinking,
+// but "analyze" in that position shows thinking lines.
+TEST(XboardPipe, AnalysisInBookPositionsThinks) {
+    const std::string ordner = testOrdner() + "/analyse_buch";
+    std::filesystem::create_directories(ordner);
+    std::ofstream(ordner + "/Brindlex.ini") << "setoption name BookFile value " DATA_DIR "/../Brindlex.opn\n";
+    EngineProzess_t e(ENGINE_PATH, {}, ordner);
+    starte(e);
+    e.sende("new");
+    e.sende("post");
+    e.sende("go");
+    std::vector<std::string> davor;
+    ASSERT_TRUE(e.warteAuf("move ", &davor).has_value());
+    for (const std::string& z : davor)
+        ASSERT_FALSE(istDenkzeile(z)) << "the start position is not in the book: " << z;
+
+    e.sende("new");
+    e.sende("force");
+    e.sende("post");
+    e.sende("analyze");
+    std::optional<std::string> z;
+    while ((z = e.liesZeile()) && !istDenkzeile(*z))
+        EXPECT_EQ(z->rfind("move", 0), std::string::npos) << *z;
+    ASSERT_TRUE(z.has_value()) << "no thinking line in analysis";
+    EXPECT_NE(z->find('\t'), std::string::npos) << *z;
+    e.sende("exit");
     e.sende("quit");
     EXPECT_EQ(e.warteAufEnde(5000), 0);
 }
