@@ -591,6 +591,74 @@ TEST_F(XBoardTest, MateEndsTheGameWithoutPonderSearch) {
     EXPECT_EQ(aus.zeilen(), std::vector<std::string>{"1/2-1/2 {Stalemate}"});
 }
 
+// The draw rules end the game with their result line after the move that
+// brings them about, the opponent's (usermove in force mode) or the
+// engine's; mate on the hundredth half-move is still mate, and a pawn move
+// or unlike bishops end nothing.
+struct SpielendeFall_t {
+    const char* name;
+    const char* fen;                  // nullptr: the start position
+    std::vector<const char*> vorher;  // moves in force mode before the last
+    const char* letzter;
+    bool engine;                      // the last move is the engine's
+    const char* ergebnis;             // nullptr: no result line
+};
+
+const SpielendeFall_t SpielendeFaelle[] = {
+    {"repetition, opponent", nullptr, {"g1f3", "g8f6", "f3g1", "f6g8", "g1f3", "g8f6", "f3g1"}, "f6g8", false,
+     "1/2-1/2 {Draw by repetition}"},
+    {"repetition, engine", nullptr, {"g1f3", "g8f6", "f3g1", "f6g8", "g1f3", "g8f6", "f3g1"}, "f6g8", true,
+     "1/2-1/2 {Draw by repetition}"},
+    {"bare kings, opponent", "8/8/4k3/8/8/4K3/3r4/8 w - - 0 1", {}, "e3d2", false, "1/2-1/2 {Insufficient material}"},
+    {"bare kings, engine", "8/8/4k3/8/8/4K3/3r4/8 w - - 0 1", {}, "e3d2", true, "1/2-1/2 {Insufficient material}"},
+    {"knight left, engine", "8/8/4k3/8/8/4K3/3r4/1N6 w - - 0 1", {}, "e3d2", true, "1/2-1/2 {Insufficient material}"},
+    {"bishops on one colour", "5b2/8/4k3/8/8/4K3/3r4/2B5 w - - 0 1", {}, "e3d2", false,
+     "1/2-1/2 {Insufficient material}"},
+    {"bishops on both colours", "4b3/8/4k3/8/8/4K3/3r4/2B5 w - - 0 1", {}, "e3d2", false, nullptr},
+    {"fifty moves, opponent", "8/8/4k3/8/8/4K3/8/R7 w - - 98 80", {"a1a2"}, "e6d6", false,
+     "1/2-1/2 {Draw by 50 move rule}"},
+    {"fifty moves, engine", "8/8/4k3/8/8/4K3/8/R7 w - - 99 80", {}, "a1a2", true, "1/2-1/2 {Draw by 50 move rule}"},
+    {"fifty moves, pawn move", "8/8/4k3/8/8/4K3/P7/7R w - - 99 80", {}, "a2a3", false, nullptr},
+    {"fifty moves, capture", "8/8/4k3/8/8/4K3/3r4/7R w - - 99 80", {}, "e3d2", true, nullptr},
+    {"mate on the hundredth half-move", "6k1/5ppp/8/8/8/8/8/R5K1 w - - 99 80", {}, "a1a8", false,
+     "1-0 {White mates}"},
+};
+
+TEST_F(XBoardTest, DrawRulesEndTheGame) {
+    for (const SpielendeFall_t& f : SpielendeFaelle) {
+        SCOPED_TRACE(f.name);
+        start();
+        sende({"new", "force"});
+        Partie_t p;
+        Knoteninfo_t k[2];
+        int i = 0;
+        ASSERT_TRUE(setzePartie(p, k[0], f.fen));
+        if (f.fen)
+            xb.verarbeite((std::string("setboard ") + f.fen).c_str());
+        for (const char* zug : f.vorher) {
+            xb.verarbeite((std::string("usermove ") + zug).c_str());
+            ASSERT_TRUE(partieZug(p, zugAus(p.stellung, zug), k[i], k[1 - i])) << zug;
+            i ^= 1;
+        }
+        xb.warteAufQueue();
+        EXPECT_EQ(aus.zeilen(), std::vector<std::string>{}) << "a result before the last move";
+        std::vector<std::string> erwartet;
+        if (f.engine) {
+            sende({"go"});
+            aus.leere();
+            xb.zugDerEngine(p.stellung, zugAus(p.stellung, f.letzter), 0);
+            xb.warteAufQueue();
+            erwartet.push_back(std::string("move ") + f.letzter);
+        } else {
+            sende({(std::string("usermove ") + f.letzter).c_str()});
+        }
+        if (f.ergebnis)
+            erwartet.emplace_back(f.ergebnis);
+        EXPECT_EQ(aus.zeilen(), erwartet);
+        sende({"force"});
+    }
+}
+
 TEST_F(XBoardTest, PonderHitAndPonderMiss) {
     start();
     sende({"new", "hard", "force", "usermove e2e4", "go"});
