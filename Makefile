@@ -2,8 +2,10 @@
 # only checks the dependencies, configures once and calls CMake and CTest.
 #
 #   make run        build, then start build/engine (UCI on the terminal)
-#   make test       build and run every test but the long ones
+#   make test       build and run every test but the long ones and the GUI games
 #   make test-long  the long perft runs (every depth of the suites)
+#   make test-gui   games under xboard on a virtual X server (a few minutes;
+#                   skipped without xboard and Xvfb: scripts/setup-deps.sh gui)
 #   make bench      build and run the benchmarks; the last line is
 #                   "N nodes M nps": the bench signature N and its speed M
 #   make bitbases DIR=<dir> [THREADS=n]
@@ -24,7 +26,7 @@ EXE     ?=
 EXE_BUILD ?= build-exe
 PREFIX  ?= /usr/local
 
-.PHONY: all run test test-long bench clean deps configure build bitbases book exe install
+.PHONY: all run test test-long test-gui bench clean deps configure build bitbases book exe install
 
 ifeq ($(EXE),)
 all: build
@@ -54,10 +56,13 @@ run: build
 	@exec $(BUILD)/engine
 
 test: build
-	@cd $(BUILD) && ctest -LE long --output-on-failure
+	@cd $(BUILD) && ctest -LE 'long|gui' --output-on-failure
 
 test-long: build
 	@cd $(BUILD) && ctest -L long --output-on-failure
+
+test-gui: build
+	@cd $(BUILD) && ctest -L gui --output-on-failure
 
 bench: build
 	@$(BUILD)/bench/bench_perft

@@ -5,6 +5,8 @@
 #   scripts/setup-deps.sh            build, tests and benchmarks
 #   scripts/setup-deps.sh fuzz       also clang with the libFuzzer runtime
 #   scripts/setup-deps.sh stockfish  also Stockfish (benchmark comparison)
+#   scripts/setup-deps.sh gui        also xboard, Xvfb, Fairy-Max and Phalanx
+#                                    (the games of make test-gui)
 #
 # Exit status 0 when everything needed is there afterwards.
 set -euo pipefail
@@ -53,8 +55,16 @@ pruefe() {
         stockfish)
             [ -x /usr/games/stockfish ] || hat stockfish || fehlend+=(stockfish)
             ;;
+        gui)
+            [ -x /usr/games/xboard ] || hat xboard || fehlend+=(xboard)
+            hat Xvfb || fehlend+=(xvfb)
+            # Xvfb compiles its keymap with xkbcomp when it starts.
+            hat xkbcomp || fehlend+=(x11-xkb-utils)
+            [ -x /usr/games/fairymax ] || hat fairymax || fehlend+=(fairymax)
+            [ -x /usr/games/phalanx ] || hat phalanx || fehlend+=(phalanx)
+            ;;
         *)
-            echo "setup-deps: unknown extra '$extra' (known: fuzz, stockfish)" >&2
+            echo "setup-deps: unknown extra '$extra' (known: fuzz, stockfish, gui)" >&2
             exit 2
             ;;
         esac
