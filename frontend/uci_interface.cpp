@@ -12,8 +12,8 @@
 #include "board/zugmachen.h"
 #include "search/schnittstelle/ausgabe.h"
 #include "search/schnittstelle/grenzen.h"
-#include "tools/perft.h"
 #include "search/sucher.h"
+#include "tools/perft.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 
 #include "board/notation.h"
 #include "board/zugmachen.h"
+#include "frontend/xboard_interface.h"
 #include "search/schnittstelle/grenzen.h"
 #include "search/schnittstelle/optionen.h"
-#include "frontend/xboard_interface.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 
 #include "board/notation.h"
 #include "board/zugmachen.h"
+#include "frontend/xboard_ausgabe.h"
 #include "search/schnittstelle/grenzen.h"
 #include "search/schnittstelle/optionen.h"
-#include "frontend/xboard_ausgabe.h"
 
 namespace {
 

@@ -13,10 +13,10 @@
 #include <cstring>
 #include <string>
 
+#include "frontend/uci_interface.h"
 #include "search/schnittstelle/ausgabe.h"
 #include "search/schnittstelle/grenzen.h"
 #include "search/schnittstelle/optionen.h"
-#include "frontend/uci_interface.h"
 #include "search/suche_zufall.h"
 
 namespace {

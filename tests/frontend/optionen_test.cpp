@@ -8,10 +8,10 @@
 #include <utility>
 #include <vector>
 
+#include "frontend/uci_interface.h"
 #include "search/schnittstelle/ausgabe.h"
 #include "search/schnittstelle/grenzen.h"
 #include "search/schnittstelle/optionen.h"
-#include "frontend/uci_interface.h"
 #include "search/sucher.h"
 
 namespace {

@@ -11,10 +11,10 @@
 
 #include "board/notation.h"
 #include "board/partie.h"
+#include "frontend/uci_interface.h"
 #include "search/schnittstelle/ausgabe.h"
 #include "search/schnittstelle/grenzen.h"
 #include "search/schnittstelle/optionen.h"
-#include "frontend/uci_interface.h"
 #include "search/suche_zufall.h"
 
 namespace {

@@ -19,12 +19,12 @@
 #include "board/notation.h"
 #include "board/partie.h"
 #include "board/zugmachen.h"
-#include "search/schnittstelle/ausgabe.h"
-#include "search/schnittstelle/grenzen.h"
-#include "search/schnittstelle/optionen.h"
 #include "frontend/xboard_ausgabe.h"
 #include "frontend/xboard_interface.h"
 #include "frontend/xboard_queue.h"
+#include "search/schnittstelle/ausgabe.h"
+#include "search/schnittstelle/grenzen.h"
+#include "search/schnittstelle/optionen.h"
 #include "tests/testordner.h"
 
 namespace {
