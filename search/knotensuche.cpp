@@ -216,19 +216,19 @@ int Suche_t::sucheKnoten(int alpha, int beta, SuchStapel_t* st, int tiefe, int p
     // search runs on the opponent's time until "ponderhit" or "stop". Reading
     // the clock at every node costs more than it saves; in node-count mode
     // every node is checked, so runs stay reproducible. Only the main
-    // searcher has a root best move, so workers never test the limits.
+    // searcher has a root best move, so workers never test the limits. The
+    // workers' counters are summed only when the limit is tested: reading
+    // them at every node would pull their cache lines over at every node.
     if (stop_.load(std::memory_order_relaxed) || abgebrochen())
         return 0;
-    if (wurzelBester_.load(std::memory_order_relaxed) && !ponder_.load(std::memory_order_relaxed)) {
-        const std::int64_t n = knotenGesamt();
+    if (wurzelBester_.load(std::memory_order_relaxed) && !ponder_.load(std::memory_order_relaxed) &&
+        (grenzen_->knotenModus || eigeneKnoten() >= naechsteUhr_)) {
         // A count reached, not a multiple of it: the quiescence nodes in
         // between would skip most multiples.
-        if (grenzen_->knotenModus || n >= naechsteUhr_) {
-            naechsteUhr_ = n + ZeitPruefIntervall;
-            if (grenzen_->harteGrenzeErreicht(n)) {
-                stop_.store(true, std::memory_order_relaxed);
-                return 0;
-            }
+        naechsteUhr_ = eigeneKnoten() + ZeitPruefIntervall;
+        if (grenzen_->harteGrenzeErreicht(knotenGesamt())) {
+            stop_.store(true, std::memory_order_relaxed);
+            return 0;
         }
     }
 

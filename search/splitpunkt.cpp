@@ -45,6 +45,13 @@ bool warteKurz(sem_t& s, long ns) {
     }
 }
 
+// Statistics only: waits are rare next to nodes.
+std::int64_t mikrosekunden() {
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return std::int64_t(t.tv_sec) * 1000000 + t.tv_nsec / 1000;
+}
+
 int prioritaet(const Splitpunkt_t* eltern, int pvAbstand) {
     static constexpr int Tabelle[3][3] = {{20, 5, 35}, {12, 3, 21}, {8, 2, 14}};
     const int ebene = !eltern ? 0 : !eltern->eltern ? 1 : 2;
@@ -125,6 +132,8 @@ void Suche_t::beendeArbeiter() {
 
 void Suche_t::arbeiterLauf() {
     Splitverwaltung_t& v = *verwaltung_;
+    bool geweckt = false;
+    std::int64_t schlafUs = 0, knoten = 0;
     for (;;) {
         // Quit first after every wake: a worker woken only to end must not
         // go back to the idle list.
@@ -136,14 +145,24 @@ void Suche_t::arbeiterLauf() {
             sp = waehleArbeit();
             if (sp && !trittBei(sp, 0))
                 sp = nullptr;
+            v.statistik.leerlaufUs += schlafUs;
+            v.statistik.arbeiterKnoten += knoten;
+            knoten = 0;
+            v.statistik.leereWeckrufe += geweckt && !sp;
+            schlafUs = 0;
             if (!sp) {
                 v.wartende[v.wartendeAnzahl++] = this;
                 lock.unlock();
+                const std::int64_t anfang = mikrosekunden();
                 warte(arbeit_);
+                schlafUs = mikrosekunden() - anfang;
+                geweckt = true;
                 continue;
             }
         }
+        const std::int64_t vorher = eigeneKnoten();
         arbeiteAn(sp, 0);
+        knoten = eigeneKnoten() - vorher;
         aktSplit_ = nullptr;
         pfadBasis_ = stapel_;
     }
@@ -340,6 +359,7 @@ bool Suche_t::teile(SuchStapel_t* st, int alpha, int beta, int aktAlpha, int obe
     // aborts this split point so the joined threads return at once.
     const int hilfsBasis = int(st - stapel_) + 1;
     bool geholfen = false;
+    std::int64_t warteUs = 0;
     for (;;) {
         // The main searcher keeps watching the hard limit while it waits,
         // since only its own nodes test it (not while pondering).
@@ -373,11 +393,16 @@ bool Suche_t::teile(SuchStapel_t* st, int alpha, int beta, int aktAlpha, int obe
                 geholfen = true;
                 continue;
             }
-            if (warteKurz(sp->semaphor, HilfePruefIntervallNs))
+            const std::int64_t anfang = mikrosekunden();
+            const bool frei = warteKurz(sp->semaphor, HilfePruefIntervallNs);
+            warteUs += mikrosekunden() - anfang;
+            if (frei)
                 break;
             continue;
         }
+        const std::int64_t anfang = mikrosekunden();
         warte(sp->semaphor);
+        warteUs += mikrosekunden() - anfang;
         break;
     }
     // The slot's semaphore goes back to 1 for its next master.
@@ -409,6 +434,7 @@ bool Suche_t::teile(SuchStapel_t* st, int alpha, int beta, int aktAlpha, int obe
     {
         std::lock_guard<std::mutex> lock(v.mutex);
         v.statistik.abbrueche += fehlHoch;
+        v.statistik.warteUs += warteUs;
         sp->offen.store(false, std::memory_order_relaxed);
         sp->frei.store(true, std::memory_order_relaxed);
     }

@@ -40,15 +40,18 @@ struct Splitpunkt_t {
 
     std::atomic<bool> frei{true};
     std::atomic<bool> offen{false};        // joined threads may still take moves
-    std::atomic<bool> abgebrochen{false};  // fail-high or stop: everything below returns
     std::atomic<int> threadzahl{0};        // threads working here, master included
     std::atomic<int> ausgegeben{0};        // moves handed out
     std::atomic<int> tiefe{0};             // remaining depth of the node
     std::atomic<int> prioritaet{1};
+    // Fail-high or stop: everything below returns. Read at every node by
+    // every thread below the split point, so it has a cache line of its
+    // own, away from the lock and the counters written at every move.
+    alignas(64) std::atomic<bool> abgebrochen{false};
 
     // Written by the master when it opens the slot; read-only until it is
     // freed, so joined threads read them after taking `mutex` once.
-    Partie_t partie{};
+    alignas(64) Partie_t partie{};
     SuchStapel_t* masterSatz = nullptr;  // the master's record of the split node
     SuchStapel_t* pfadAnfang = nullptr;  // the master's record that starts its path
     int pfadLaenge = 0;                  // records from pfadAnfang up to the split node's
@@ -80,6 +83,10 @@ struct SplitStatistik_t {
     std::int64_t beitritte = 0;   // joins, idle workers and helping masters
     std::int64_t hilfen = 0;      // joins by a master waiting for its own split point
     std::int64_t abbrueche = 0;   // split points that failed high
+    std::int64_t leerlaufUs = 0;  // time idle workers slept (between searches too), in microseconds
+    std::int64_t warteUs = 0;     // time masters waited for their joined threads without helping
+    std::int64_t leereWeckrufe = 0;  // wakes of idle workers that found no split point to join
+    std::int64_t arbeiterKnoten = 0;  // nodes the workers searched
 };
 
 // Test hook: when set, a master calls it at its split point before it takes

@@ -196,7 +196,7 @@ private:
     std::atomic<std::int64_t> knoten_{0};
     std::atomic<Zug> wurzelBester_{0};
     std::atomic<bool> weiter_{true};  // the last time decision was to go on
-    std::int64_t naechsteUhr_ = 0;  // node count at which the clock is read next
+    std::int64_t naechsteUhr_ = 0;  // own node count at which the limits are tested next
     int selTiefe_ = 0;
     int letzterNullPly_ = -1;
     int multiPv_ = 1;
