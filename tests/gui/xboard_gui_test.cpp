@@ -207,6 +207,15 @@ bool regulaeresEnde(const std::string& grund) {
     return false;
 }
 
+// A game the opponent lost by its own fault (its flag fell, it moved
+// illegally, it went away): that tells nothing about our engine, so it does
+// not fail the test; the same end with our engine as the loser does.
+bool gegnerVersagt(const PgnPartie_t& g) {
+    const bool unserSieg = (g.ergebnis == "1-0" && g.weiss.rfind("Brindlex", 0) == 0) ||
+                        (g.ergebnis == "0-1" && g.schwarz.rfind("Brindlex", 0) == 0);
+    return unserSieg && !regulaeresEnde(g.grund);
+}
+
 // The lines xboard's debug file shows from the first engine (ours).
 std::vector<std::string> vomErsten(const std::string& debug) {
     std::vector<std::string> zeilen;
@@ -319,7 +328,7 @@ TEST_P(XBoardMatch, GamesEndRegularly) {
     int weiss = 0;
     for (const PgnPartie_t& g : partien) {
         EXPECT_TRUE(g.ergebnis == "1-0" || g.ergebnis == "0-1" || g.ergebnis == "1/2-1/2") << g.ergebnis;
-        EXPECT_TRUE(regulaeresEnde(g.grund)) << g.weiss << " - " << g.schwarz << ": {" << g.grund << "} "
+        EXPECT_TRUE(regulaeresEnde(g.grund) || gegnerVersagt(g)) << g.weiss << " - " << g.schwarz << ": {" << g.grund << "} "
                                              << g.ergebnis;
         weiss += g.weiss.rfind("Brindlex", 0) == 0;
         std::printf("%s - %s: {%s} %s\n", g.weiss.c_str(), g.schwarz.c_str(), g.grund.c_str(), g.ergebnis.c_str());
