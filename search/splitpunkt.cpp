@@ -149,6 +149,7 @@ void Suche_t::arbeiterLauf() {
             v.statistik.arbeiterKnoten += knoten;
             knoten = 0;
             v.statistik.leereWeckrufe += geweckt && !sp;
+            geweckt = false;
             schlafUs = 0;
             if (!sp) {
                 v.wartende[v.wartendeAnzahl++] = this;
