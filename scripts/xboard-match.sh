@@ -71,7 +71,7 @@ sleep 1
 HOME=$out/home DISPLAY=":$display" "$xboard" -fcp "$out/engine/engine" -fd "$out/engine" \
     -scp "$opponent" -sd "$out/engine" -matchGames "$games" -tc "$tc" -inc "$inc" \
     -saveGameFile "$out/games.pgn" -noGUI -autoCallFlag true -popupExitMessage false \
-    -ponderNextMove "$ponder" -debug -debugFile "$out/debug.txt" >"$out/xboard.log" 2>&1 || true
+    -ponderNextMove "$ponder" -debug -nameOfDebugFile "$out/debug.txt" -saveSettingsOnExit false >"$out/xboard.log" 2>&1 || true
 
 # Score and endings from the saved games (our engine's name starts with Brindlex).
 python3 - "$out/games.pgn" <<'PY'
