@@ -192,7 +192,7 @@ std::string klein(std::string s) {
 }
 
 // A regular end: mate, a draw rule, resignation, an agreed draw or xboard's
-// adjudication; never a forfeit, an illegal move, a fallen flag or an
+// adjudication ("Drawn game" is Phalanx's claim of a draw rule); never a forfeit, an illegal move, a fallen flag or an
 // engine that went away.
 bool regulaeresEnde(const std::string& grund) {
     const std::string g = klein(grund);
@@ -201,7 +201,7 @@ bool regulaeresEnde(const std::string& grund) {
         if (g.find(falsch) != std::string::npos)
             return false;
     for (const char* gut : {"mates", "checkmate", "stalemate", "resigns", "repetition", "insufficient", "50 move",
-                            "50-move", "draw agreed", "adjudication", "bare king", "trivial draw"})
+                            "50-move", "draw agreed", "drawn game", "adjudication", "bare king", "trivial draw"})
         if (g.find(gut) != std::string::npos)
             return true;
     return false;
