@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdarg>
-#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -272,8 +271,9 @@ void UciInterface_t::perftBefehl(const char* zeile) {
     }
     // Perft recurses once per ply on the searcher's stack: bound the depth
     // so an absurd request runs long (until "stop") instead of overflowing it.
+    // A depth below 1 counts no nodes, with or without "divide".
     constexpr std::int64_t MaxPerftTiefe = 100;
-    const int tiefe = int(std::clamp<std::int64_t>(gelesen, INT_MIN, MaxPerftTiefe));
+    const int tiefe = int(std::clamp<std::int64_t>(gelesen, 0, MaxPerftTiefe));
     const char* h = std::strstr(zeile, "Hash");
     const std::int64_t megabyte = h ? liesGanzzahl(h + 4) : 0;
     const bool teilen = std::strstr(zeile, "divide") != nullptr;
@@ -288,7 +288,7 @@ void UciInterface_t::perftBefehl(const char* zeile) {
         PerftTabelle_t tabelle(megabyte);
         Stellung_t s = stellung;
         const Knoteninfo_t& k = knoten;
-        if (!teilen) {
+        if (!teilen || tiefe < 1) {
             const std::uint64_t n = perft(s, k, tiefe, &tabelle, &stop);
             if (stop.load(std::memory_order_relaxed))
                 ausgabe.schreibeZeile("info string perft stopped");

@@ -232,12 +232,14 @@ TEST_F(UciTest, Perft) {
     uci.verarbeite("perft depth 1 Hash 64");
     uci.verarbeite("perft depth 0");
     uci.verarbeite("perft depth -4");
+    uci.verarbeite("perft depth 0 divide");
+    uci.verarbeite("perft depth-2222222222222222222222 divide");  // found by the fuzzer
     uci.verarbeite("perft");
     uci.verarbeite("perft depth");
     uci.verarbeite("perft depthx 3");
     sucher.warteBisFertig();  // perft counts on the searcher's thread
     const char* erwartet[] = {" nodes 97862", " nodes 97862", " nodes 2039", " nodes 2039",
-                              " nodes 48",    " nodes 0",     " nodes 0"};
+                              " nodes 48",    " nodes 0",     " nodes 0",     " nodes 0", " nodes 0"};
     ASSERT_EQ(ausgabe.zeilen.size(), std::size(erwartet));
     for (std::size_t i = 0; i < std::size(erwartet); ++i) {
         const std::string& z = ausgabe.zeilen[i];
