@@ -9,7 +9,8 @@
 #   --engine PATH      our engine (default build/engine); the shipped book
 #                      Brindlex.opn is copied beside it into the work folder
 #   --opponent CMD     the second engine's command (default /usr/games/fairymax);
-#                      "polyglot INI" plays the engine against itself in UCI mode
+#                      "uci-self" is the same engine in UCI mode behind polyglot,
+#                      named "UCI-Brindlex" (so the score is the XBoard front end's)
 #   --games N          games (default 20), colours alternate
 #   --tc MIN:SEC       base time (default 0:10)
 #   --inc SEC          increment (default 0.1)
@@ -53,6 +54,11 @@ xboard=$(command -v xboard || echo /usr/games/xboard)
 mkdir -p "$out/engine" "$out/home"
 out=$(cd "$out" && pwd)
 cp "$engine" "$out/engine/engine"
+if [ "$opponent" = uci-self ]; then
+    polyglot=$(command -v polyglot || echo /usr/games/polyglot)
+    [ -x "$polyglot" ] || { echo "polyglot is needed for uci-self (apt-get install polyglot)" >&2; exit 1; }
+    opponent="$polyglot -noini -ed $out/engine -ec ./engine -en UCI-Brindlex"
+fi
 cp "$repo/Brindlex.opn" "$out/engine/"
 rm -f "$out/games.pgn"
 
