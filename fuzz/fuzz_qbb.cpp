@@ -20,7 +20,7 @@
 
 namespace {
 
-const std::string& verzeichnis() { return fuzzOrdner(); }
+const std::string& verzeichnis() { return scratchOrdner(FUZZ_BUILD_DIR); }
 
 void pruefeDecoder(const std::uint8_t* daten, std::size_t groesse) {
     const std::vector<std::uint8_t> genau(daten, daten + groesse);

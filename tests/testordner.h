@@ -7,30 +7,12 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <string>
-#include <system_error>
+
+#include "scratch_ordner.h"
 
 // The folder, made at the first call; every test of the program shares it.
-inline const std::string& testOrdner() {
-    struct Ordner_t {
-        std::string pfad;
-        Ordner_t() {
-            std::string muster = std::string(TEST_BUILD_DIR) + "/scratch-XXXXXX";
-            if (!mkdtemp(muster.data())) {
-                std::perror(muster.c_str());
-                std::abort();
-            }
-            pfad = muster;
-        }
-        ~Ordner_t() {
-            std::error_code fehler;
-            std::filesystem::remove_all(pfad, fehler);
-        }
-    };
-    static const Ordner_t ordner;
-    return ordner.pfad;
-}
+inline const std::string& testOrdner() { return scratchOrdner(TEST_BUILD_DIR); }
 
 // A fresh empty folder inside it, for tests that need a folder of their own.
 inline std::string neuerTestOrdner(const char* name) {
