@@ -54,13 +54,15 @@ xboard=$(command -v xboard || echo /usr/games/xboard)
 mkdir -p "$out/engine" "$out/home"
 out=$(cd "$out" && pwd)
 cp "$engine" "$out/engine/engine"
+cp "$repo/Brindlex.opn" "$out/engine/"
+rm -f "$out/games.pgn"
+# xboard starts the second engine in $out/engine (-sd), so polyglot finds the
+# copy there without a path that xboard would split at spaces.
 if [ "$opponent" = uci-self ]; then
     polyglot=$(command -v polyglot || echo /usr/games/polyglot)
     [ -x "$polyglot" ] || { echo "polyglot is needed for uci-self (apt-get install polyglot)" >&2; exit 1; }
-    opponent="$polyglot -noini -ed $out/engine -ec ./engine -en UCI-Brindlex"
+    opponent="$polyglot -noini -ed . -ec ./engine -en UCI-Brindlex"
 fi
-cp "$repo/Brindlex.opn" "$out/engine/"
-rm -f "$out/games.pgn"
 
 if [ -z "$display" ]; then
     for n in $(seq 90 99); do

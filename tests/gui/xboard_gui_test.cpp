@@ -192,8 +192,8 @@ std::string klein(std::string s) {
 }
 
 // A regular end: mate, a draw rule, resignation, an agreed draw or xboard's
-// adjudication ("Drawn game" is Phalanx's claim of a draw rule); never a forfeit, an illegal move, a fallen flag or an
-// engine that went away.
+// adjudication ("Drawn game" is Phalanx's claim of a draw rule); never a
+// forfeit, an illegal move, a fallen flag or an engine that went away.
 bool regulaeresEnde(const std::string& grund) {
     const std::string g = klein(grund);
     for (const char* falsch : {"forfeit", "illegal", "on time", "flag", "false", "crash", "exit", "disconnect",
