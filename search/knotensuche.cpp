@@ -339,6 +339,10 @@ int Suche_t::sucheKnoten(int alpha, int beta, SuchStapel_t* st, int tiefe, int p
         st->hash.zug = std::int32_t(dameMattProbe(st));
 
     bool beschnitten = false;
+    // The loop's upper bound: beta for the first move, then a null window
+    // (alpha, alpha + 1) for every later one, whether the first move raised
+    // alpha or failed low; a later move that beats alpha is searched again
+    // with the full window.
     int betaStrich = beta;
     for (Zug z; (z = naechsterZug(st)) != 0;) {
         if (stop_.load(std::memory_order_relaxed) || abgebrochen())
@@ -444,9 +448,9 @@ int Suche_t::sucheKnoten(int alpha, int beta, SuchStapel_t* st, int tiefe, int p
                 }
                 grenze = HashExakt;
                 alpha = v;
-                betaStrich = v + 1;
             }
         }
+        betaStrich = alpha + 1;
 
         // Split decision: not where the first move's tree was tiny.
         if (teilbar) {

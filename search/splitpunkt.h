@@ -64,7 +64,7 @@ struct Splitpunkt_t {
     // Guarded by `mutex`.
     SuchStapel_t satz{};             // shared copy of the node's record: picker, best move, counters, killers
     int alpha = 0;
-    int obereGrenze = 0;             // beta for the first move, alpha + 1 after an improvement
+    int obereGrenze = 0;             // alpha + 1: the moves of a split point get a null window
     int bester = 0;
     int grenze = 0;                  // bound of the node's result
     int selTiefe = 0;                // highest selective depth of the threads that left

@@ -245,7 +245,7 @@ TEST(ParallelBitbaseTest, WorkersProbeThroughTheSharedLoader) {
         u.befehl("setoption name BitbaseCache value 1");
         u.befehl("setoption name BitbasePath value " + verzeichnis);
         u.befehl("position fen 8/8/4k3/8/3n4/8/8/Q3K3 w - - 0 1");
-        const Suchlauf_t lauf = u.sucheTiefe(8);
+        const Suchlauf_t lauf = u.sucheTiefe(10);
         long long treffer = 0;
         std::string letzte;
         for (const std::string& z : lauf.mit("info depth")) {
