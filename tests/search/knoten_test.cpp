@@ -383,6 +383,46 @@ TEST(ReduktionTest, LaterQuietMovesAreSearchedOnePlyShallower) {
 }
 
 // ---------------------------------------------------------------------------
+// The window of each move. At an open-window node whose first move fails low
+// only that move keeps the open window (its child stores PV distance 0);
+// every later move gets the null window (alpha, alpha + 1) and stores PV
+// distance 1. A loop that kept beta until alpha rose searched them all open,
+// and in check-heavy endings such trees grew without bound.
+
+TEST(FensterTest, MovesAfterAFirstFailLowGetANullWindow) {
+    const char* fen = "6k1/5ppp/4p3/1p1p4/8/2N5/PP3PPP/3R2K1 w - - 0 1";
+    Suche_t su;
+    Suchgrenzen_t g;
+    SuchStapel_t* st = Zugang::wurzel(su, fen, g);
+    ASSERT_NE(st, nullptr);
+    Stellung_t& s = Zugang::stellung(su);
+    const Knoteninfo_t k = Zugang::knoteninfo(su);
+    HashInfo_t eintrag;
+    eintrag.zug = std::int32_t(zug(su, "h2h3"));
+    su.tabelle().schreibe(k.schluessel, 0, eintrag);
+    const int alpha = Zugang::statisch(su) + 20000;
+    EXPECT_LE(su.sucheKnoten(alpha, alpha + 40000, st, 4, 0), alpha);
+
+    Zug liste[MaxZuege];
+    Zug* ende = erzeugeAlleZuege(s, k, liste);
+    int spaeter = 0;
+    for (Zug* p = liste; p < ende; ++p) {
+        const std::string t = text(s, *p);
+        Knoteninfo_t kk;
+        Ruecknahme_t r;
+        if (!macheZug(s, k, kk, *p, r))
+            continue;
+        HashInfo_t info;
+        const bool da = su.tabelle().lies(kk.schluessel, 1, info);
+        nimmZurueck(r);
+        ASSERT_TRUE(da) << t;
+        EXPECT_EQ(info.pvAbstand, t == "h2h3" ? 0 : 1) << t;
+        spaeter += t != "h2h3";
+    }
+    EXPECT_GE(spaeter, 20);
+}
+
+// ---------------------------------------------------------------------------
 // Futility pruning. A quiet position with no capture and no check: at
 // depth 1 a move is pruned when the static evaluation lies more than 1000
 // below alpha, at depth 2 and 3 more than 5000; from depth 4 on never.
