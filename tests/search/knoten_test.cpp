@@ -313,23 +313,53 @@ TEST(NullzugTest, DoesNotCutAtAnOpenWindowNode) {
 }
 
 // ---------------------------------------------------------------------------
-// Late-move reductions. The node fails low (Black has only pawns, so its
-// nodes never try a null move and store every result); the depth of each
-// child's table entry shows whether the move was reduced.
+// A quiet node that fails low and stores every child: Black has only pawns,
+// so its nodes never try a null move. h2h3 is the table move, so it goes
+// first. Each child's table entry shows how its move was searched.
 
-TEST(ReduktionTest, LaterQuietMovesAreSearchedOnePlyShallower) {
-    const char* fen = "6k1/5ppp/4p3/1p1p4/8/2N5/PP3PPP/3R2K1 w - - 0 1";
-    constexpr int Tiefe = 6;
+class BauernKnoten_t : public ::testing::Test {
+protected:
+    void SetUp() override {
+        st = Zugang::wurzel(su, "6k1/5ppp/4p3/1p1p4/8/2N5/PP3PPP/3R2K1 w - - 0 1", g);
+        ASSERT_NE(st, nullptr);
+        k = Zugang::knoteninfo(su);
+        HashInfo_t eintrag;
+        eintrag.zug = std::int32_t(zug(su, "h2h3"));
+        su.tabelle().schreibe(k.schluessel, 0, eintrag);
+    }
+
+    struct Kind_t {
+        bool legal = false, schach = false, gespeichert = false;
+        HashInfo_t info;
+    };
+    // The child after `z`: legal, giving check, and its table entry.
+    Kind_t kind(Zug z) {
+        Kind_t c;
+        Knoteninfo_t kk;
+        Ruecknahme_t r;
+        c.legal = macheZug(Zugang::stellung(su), k, kk, z, r);
+        if (!c.legal)
+            return c;
+        c.schach = imSchach(Zugang::stellung(su), kk);
+        c.gespeichert = su.tabelle().lies(kk.schluessel, 1, c.info);
+        nimmZurueck(r);
+        return c;
+    }
+
     Suche_t su;
     Suchgrenzen_t g;
-    SuchStapel_t* st = Zugang::wurzel(su, fen, g);
-    ASSERT_NE(st, nullptr);
-    Stellung_t& s = Zugang::stellung(su);
-    const Knoteninfo_t k = Zugang::knoteninfo(su);
-    // The table move goes first; the killers are never reduced.
-    HashInfo_t eintrag;
-    eintrag.zug = std::int32_t(zug(su, "h2h3"));
-    su.tabelle().schreibe(k.schluessel, 0, eintrag);
+    SuchStapel_t* st = nullptr;
+    Knoteninfo_t k;
+};
+
+// Late-move reductions: the depth of each child's entry shows whether the
+// move was reduced.
+class ReduktionTest : public BauernKnoten_t {};
+
+TEST_F(ReduktionTest, LaterQuietMovesAreSearchedOnePlyShallower) {
+    constexpr int Tiefe = 6;
+    const Stellung_t& s = Zugang::stellung(su);
+    // The killers are never reduced.
     st->killer1 = zug(su, "a2a3");
     st->killer2 = zug(su, "g2g3");
     const int alpha = Zugang::statisch(su) + 20000;
@@ -345,14 +375,10 @@ TEST(ReduktionTest, LaterQuietMovesAreSearchedOnePlyShallower) {
         {"c3b5", Tiefe - 2},  // a capture onto a square the opponent does not attack
     };
     for (const Erwartung_t& e : voll) {
-        Knoteninfo_t kk;
-        Ruecknahme_t r;
-        ASSERT_TRUE(macheZug(s, k, kk, zug(su, e.zug), r)) << e.zug;
-        HashInfo_t info;
-        const bool da = su.tabelle().lies(kk.schluessel, 1, info);
-        nimmZurueck(r);
-        ASSERT_TRUE(da) << e.zug;
-        EXPECT_EQ(info.tiefe, e.tiefe) << e.zug;
+        const Kind_t c = kind(zug(su, e.zug));
+        ASSERT_TRUE(c.legal) << e.zug;
+        ASSERT_TRUE(c.gespeichert) << e.zug;
+        EXPECT_EQ(c.info.tiefe, e.tiefe) << e.zug;
     }
     // Every other move that neither checks nor captures a piece worth more
     // than the mover, nor pushes a pawn to the seventh rank, is reduced:
@@ -365,41 +391,27 @@ TEST(ReduktionTest, LaterQuietMovesAreSearchedOnePlyShallower) {
         bool ausgenommen = false;
         for (const Erwartung_t& e : voll)
             ausgenommen |= t == e.zug;
-        Knoteninfo_t kk;
-        Ruecknahme_t r;
-        if (ausgenommen || !macheZug(s, k, kk, *p, r))
+        if (ausgenommen)
             continue;
-        const bool schach = imSchach(s, kk);
-        HashInfo_t info;
-        const bool da = su.tabelle().lies(kk.schluessel, 1, info);
-        nimmZurueck(r);
-        if (schach)
+        const Kind_t c = kind(*p);
+        if (!c.legal || c.schach)
             continue;
-        ASSERT_TRUE(da) << t;
-        EXPECT_EQ(info.tiefe, Tiefe - 4) << t;
+        ASSERT_TRUE(c.gespeichert) << t;
+        EXPECT_EQ(c.info.tiefe, Tiefe - 4) << t;
         ++reduziert;
     }
     EXPECT_GE(reduziert, 15);
 }
 
-// ---------------------------------------------------------------------------
 // The window of each move. At an open-window node whose first move fails low
 // only that move keeps the open window (its child stores PV distance 0);
 // every later move gets the null window (alpha, alpha + 1) and stores PV
 // distance 1. A loop that kept beta until alpha rose searched them all open,
 // and in check-heavy endings such trees grew without bound.
+class FensterTest : public BauernKnoten_t {};
 
-TEST(FensterTest, MovesAfterAFirstFailLowGetANullWindow) {
-    const char* fen = "6k1/5ppp/4p3/1p1p4/8/2N5/PP3PPP/3R2K1 w - - 0 1";
-    Suche_t su;
-    Suchgrenzen_t g;
-    SuchStapel_t* st = Zugang::wurzel(su, fen, g);
-    ASSERT_NE(st, nullptr);
-    Stellung_t& s = Zugang::stellung(su);
-    const Knoteninfo_t k = Zugang::knoteninfo(su);
-    HashInfo_t eintrag;
-    eintrag.zug = std::int32_t(zug(su, "h2h3"));
-    su.tabelle().schreibe(k.schluessel, 0, eintrag);
+TEST_F(FensterTest, MovesAfterAFirstFailLowGetANullWindow) {
+    const Stellung_t& s = Zugang::stellung(su);
     const int alpha = Zugang::statisch(su) + 20000;
     EXPECT_LE(su.sucheKnoten(alpha, alpha + 40000, st, 4, 0), alpha);
 
@@ -408,15 +420,11 @@ TEST(FensterTest, MovesAfterAFirstFailLowGetANullWindow) {
     int spaeter = 0;
     for (Zug* p = liste; p < ende; ++p) {
         const std::string t = text(s, *p);
-        Knoteninfo_t kk;
-        Ruecknahme_t r;
-        if (!macheZug(s, k, kk, *p, r))
+        const Kind_t c = kind(*p);
+        if (!c.legal)
             continue;
-        HashInfo_t info;
-        const bool da = su.tabelle().lies(kk.schluessel, 1, info);
-        nimmZurueck(r);
-        ASSERT_TRUE(da) << t;
-        EXPECT_EQ(info.pvAbstand, t == "h2h3" ? 0 : 1) << t;
+        ASSERT_TRUE(c.gespeichert) << t;
+        EXPECT_EQ(c.info.pvAbstand, t == "h2h3" ? 0 : 1) << t;
         spaeter += t != "h2h3";
     }
     EXPECT_GE(spaeter, 20);
