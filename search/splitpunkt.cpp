@@ -21,6 +21,9 @@ constexpr int GewichtThreads[9] = {1, 20, 13, 8, 6, 4, 3, 2, 1};
 constexpr int GewichtAusgegeben[15] = {1, 1, 2, 7, 12, 16, 19, 21, 23, 25, 27, 29, 31, 32, 33};
 
 constexpr int MaxWeckruf = 6;                    // idle workers woken per split point opened
+// Above every node split point's: a root move's tree is the largest piece of
+// work the search has to give away.
+constexpr int WurzelPrioritaet = 40;
 constexpr long HilfePruefIntervallNs = 500000;   // a waiting master looks for work this often
 
 void warte(sem_t& s) {
@@ -223,7 +226,8 @@ bool Suche_t::trittBei(Splitpunkt_t* sp, int basis) {
         bool obenAbgebrochen = false;
         for (const Splitpunkt_t* p = sp->eltern; p && !obenAbgebrochen; p = p->eltern)
             obenAbgebrochen = p->abgebrochen.load(std::memory_order_relaxed);
-        if (obenAbgebrochen || sp->satz.cursor >= sp->satz.ende) {
+        const bool leer = sp->wurzel ? sp->wurzelNaechster >= sp->wurzelAnzahl : sp->satz.cursor >= sp->satz.ende;
+        if (obenAbgebrochen || leer) {
             sp->offen.store(false, std::memory_order_relaxed);
             return false;
         }
@@ -254,7 +258,10 @@ void Suche_t::arbeiteAn(Splitpunkt_t* sp, int basis) {
     }
     aktSplit_ = sp;
     pfadBasis_ = &stapel_[basis];
-    splitSuche(sp, st, false);
+    if (sp->wurzel)
+        wurzelSplitSuche(sp, st, false);
+    else
+        splitSuche(sp, st, false);
 }
 
 // Master ----------------------------------------------------------------
@@ -272,142 +279,26 @@ bool Suche_t::teile(SuchStapel_t* st, int alpha, int beta, int aktAlpha, int obe
     }
     if (st->cursor >= st->ende)
         return false;
-
-    Splitverwaltung_t& v = *verwaltung_;
-    Splitpunkt_t* sp = nullptr;
-    {
-        // 2.-4. under the manager's lock, so two masters never take the
-        // same slot.
-        std::lock_guard<std::mutex> lock(v.mutex);
-        int flacher = 0, tiefer = 0, freie = 0;
-        Splitpunkt_t* ersterFreier = nullptr;
-        for (Splitpunkt_t& p : v.punkte) {
-            if (p.frei.load(std::memory_order_relaxed)) {
-                if (flacher > 4 || v.wartendeAnzahl > 0) {
-                    sp = &p;
-                    break;
-                }
-                if (!ersterFreier)
-                    ersterFreier = &p;
-                if (++freie > 14 && flacher > 0) {
-                    sp = &p;
-                    break;
-                }
-            } else if (p.offen.load(std::memory_order_relaxed) && !p.abgebrochen.load(std::memory_order_relaxed) &&
-                       p.threadzahl.load(std::memory_order_relaxed) < MaxSplitThreads) {
-                const int d = p.tiefe.load(std::memory_order_relaxed);
-                flacher += (d < tiefe) + (d < tiefe - 4);
-                tiefer += (d > tiefe) + (d > tiefe + 4);
-            }
-        }
-        if (!sp) {
-            if (!ersterFreier)
-                return false;
-            if (flacher <= 4 && tiefer > 1 && (tiefer > 3 || freie < 5) && (tiefer >= flacher || freie <= 9))
-                return false;
-            sp = ersterFreier;
-        }
-        sp->threadzahl.store(0, std::memory_order_relaxed);
-        sp->frei.store(false, std::memory_order_relaxed);
-        sp->prioritaet.store(1, std::memory_order_relaxed);
-        sp->offen.store(false, std::memory_order_relaxed);
-        sp->abgebrochen.store(false, std::memory_order_relaxed);
-        {
-            std::lock_guard<std::mutex> spLock(sp->mutex);
-            // A free slot's semaphore is 1: this never blocks.
-            warte(sp->semaphor);
-            sp->threadzahl.store(1, std::memory_order_relaxed);
-            sp->ausgegeben.store(st->zuegeGesucht, std::memory_order_relaxed);
-            sp->tiefe.store(tiefe, std::memory_order_relaxed);
-            for (int i = 0; i < 3; ++i) {
-                sp->killer[i][0] = st[i + 1].killer1;
-                sp->killer[i][1] = st[i + 1].killer2;
-            }
-            sp->partie = spiel_;
-            sp->satz = *st;
-            sp->masterSatz = st;
-            sp->pfadAnfang = pfadBasis_;
-            sp->pfadLaenge = int(st - pfadBasis_);
-            sp->alphaAnfang = alpha;
-            sp->beta = beta;
-            sp->alpha = aktAlpha;
-            sp->obereGrenze = obereGrenze;
-            sp->bester = bester;
-            sp->grenze = grenze;
-            sp->selTiefe = 0;
-            sp->letzterNullPly = letzterNullPly_;
-            sp->pvAbstand = pvAbstand;
-            sp->eltern = aktSplit_;
-            sp->threads[0] = this;
-            for (int i = 1; i < MaxSplitThreads; ++i)
-                sp->threads[i] = nullptr;
-            sp->prioritaet.store(prioritaet(aktSplit_, pvAbstand), std::memory_order_relaxed);
-            sp->offen.store(true, std::memory_order_relaxed);
-        }
-        for (int i = 0; i < MaxWeckruf && v.wartendeAnzahl > 0; ++i)
-            sem_post(&v.wartende[--v.wartendeAnzahl]->arbeit_);
-        ++v.statistik.geoeffnet;
-    }
+    Splitauftrag_t auftrag;
+    auftrag.alpha = alpha;
+    auftrag.beta = beta;
+    auftrag.aktAlpha = aktAlpha;
+    auftrag.obereGrenze = obereGrenze;
+    auftrag.bester = bester;
+    auftrag.grenze = grenze;
+    auftrag.tiefe = tiefe;
+    auftrag.pvAbstand = pvAbstand;
+    Splitpunkt_t* const sp = oeffne(st, auftrag);
+    if (!sp)
+        return false;
 
     // 5. The master searches the split point itself.
     Splitpunkt_t* const altSplit = aktSplit_;
     SuchStapel_t* const altBasis = pfadBasis_;
     aktSplit_ = sp;
     splitSuche(sp, st, true);
-
-    // 6., 7. Until every joined thread has left: help at another split point
-    // while the stack has room above this node's record, else wait. A stop
-    // aborts this split point so the joined threads return at once.
-    const int hilfsBasis = int(st - stapel_) + 1;
-    bool geholfen = false;
     std::int64_t warteUs = 0;
-    for (;;) {
-        // The main searcher keeps watching the hard limit while it waits,
-        // since only its own nodes test it (not while pondering).
-        if (wurzelBester_.load(std::memory_order_relaxed) && !ponder_.load(std::memory_order_relaxed) &&
-            grenzen_->harteGrenzeErreicht(knotenGesamt()))
-            stop_.store(true, std::memory_order_relaxed);
-        if (stop_.load(std::memory_order_relaxed) && !sp->abgebrochen.load(std::memory_order_relaxed)) {
-            std::lock_guard<std::mutex> spLock(sp->mutex);
-            sp->abgebrochen.store(true, std::memory_order_relaxed);
-            sp->offen.store(false, std::memory_order_relaxed);
-        }
-        if (!stop_.load(std::memory_order_relaxed) && hilfsBasis < HilfeGrenzeSatz &&
-            sp->threadzahl.load(std::memory_order_relaxed) > 0) {
-            Splitpunkt_t* hilfe = nullptr;
-            {
-                std::lock_guard<std::mutex> lock(v.mutex);
-                hilfe = waehleHilfe(sp);
-                if (hilfe && trittBei(hilfe, hilfsBasis))
-                    ++v.statistik.hilfen;
-                else
-                    hilfe = nullptr;
-            }
-            if (hilfe) {
-                const Partie_t gerettet = spiel_;
-                const int nullPly = letzterNullPly_;
-                arbeiteAn(hilfe, hilfsBasis);
-                spiel_ = gerettet;
-                letzterNullPly_ = nullPly;
-                aktSplit_ = sp;
-                pfadBasis_ = altBasis;
-                geholfen = true;
-                continue;
-            }
-            const std::int64_t anfang = mikrosekunden();
-            const bool frei = warteKurz(sp->semaphor, HilfePruefIntervallNs);
-            warteUs += mikrosekunden() - anfang;
-            if (frei)
-                break;
-            continue;
-        }
-        const std::int64_t anfang = mikrosekunden();
-        warte(sp->semaphor);
-        warteUs += mikrosekunden() - anfang;
-        break;
-    }
-    // The slot's semaphore goes back to 1 for its next master.
-    sem_post(&sp->semaphor);
+    const bool geholfen = warteAufGeteilte(sp, st, warteUs);
 
     // 8. Results into the node's record.
     if (geholfen) {
@@ -432,14 +323,202 @@ bool Suche_t::teile(SuchStapel_t* st, int alpha, int beta, int aktAlpha, int obe
     }
     aktSplit_ = altSplit;
     pfadBasis_ = altBasis;
-    {
-        std::lock_guard<std::mutex> lock(v.mutex);
-        v.statistik.abbrueche += fehlHoch;
-        v.statistik.warteUs += warteUs;
-        sp->offen.store(false, std::memory_order_relaxed);
-        sp->frei.store(true, std::memory_order_relaxed);
-    }
+    gibFrei(sp, fehlHoch, warteUs);
     return true;
+}
+
+int Suche_t::teileWurzel(SuchStapel_t* st, int erster, int alpha, int tiefe, bool imSchach) {
+    if (stop_.load(std::memory_order_relaxed) || arbeiterAnzahl_ == 0)
+        return WurzelNichtGeteilt;
+    int offen = 0;
+    for (int j = erster; j < int(wurzel_.size()); ++j)
+        offen += wurzel_[std::size_t(j)].tiefe != tiefe;
+    if (offen < 2)
+        return WurzelNichtGeteilt;
+    Splitauftrag_t auftrag;
+    auftrag.alpha = auftrag.aktAlpha = auftrag.bester = alpha;
+    auftrag.beta = auftrag.obereGrenze = alpha + 1;
+    auftrag.grenze = HashExakt;
+    auftrag.tiefe = tiefe;
+    auftrag.pvAbstand = 1;
+    auftrag.wurzelZuege = wurzel_.data();
+    auftrag.wurzelAnzahl = int(wurzel_.size());
+    auftrag.wurzelErster = erster;
+    auftrag.wurzelImSchach = imSchach;
+    Splitpunkt_t* const sp = oeffne(st, auftrag);
+    if (!sp)
+        return WurzelNichtGeteilt;
+
+    aktSplit_ = sp;
+    wurzelSplitSuche(sp, st, true);
+    std::int64_t warteUs = 0;
+    warteAufGeteilte(sp, st, warteUs);
+    aktSplit_ = nullptr;
+    int ergebnis;
+    {
+        std::lock_guard<std::mutex> spLock(sp->mutex);
+        selTiefe_ = std::max(selTiefe_, sp->selTiefe);
+        ergebnis = sp->wurzelZeitEnde ? WurzelZeitEnde : sp->wurzelFehlHoch >= 0 ? sp->wurzelFehlHoch : WurzelFertig;
+    }
+    gibFrei(sp, ergebnis >= 0, warteUs);
+    return ergebnis;
+}
+
+// Steps 2-4: a slot chosen, taken and filled, and idle workers woken; none
+// when the slot choice refuses.
+Splitpunkt_t* Suche_t::oeffne(SuchStapel_t* st, const Splitauftrag_t& a) {
+    Splitverwaltung_t& v = *verwaltung_;
+    // Under the manager's lock, so two masters never take the same slot.
+    std::lock_guard<std::mutex> lock(v.mutex);
+    Splitpunkt_t* sp = nullptr;
+    int flacher = 0, tiefer = 0, freie = 0;
+    Splitpunkt_t* ersterFreier = nullptr;
+    for (Splitpunkt_t& p : v.punkte) {
+        if (p.frei.load(std::memory_order_relaxed)) {
+            if (flacher > 4 || v.wartendeAnzahl > 0) {
+                sp = &p;
+                break;
+            }
+            if (!ersterFreier)
+                ersterFreier = &p;
+            if (++freie > 14 && flacher > 0) {
+                sp = &p;
+                break;
+            }
+        } else if (p.offen.load(std::memory_order_relaxed) && !p.abgebrochen.load(std::memory_order_relaxed) &&
+                   p.threadzahl.load(std::memory_order_relaxed) < MaxSplitThreads) {
+            const int d = p.tiefe.load(std::memory_order_relaxed);
+            flacher += (d < a.tiefe) + (d < a.tiefe - 4);
+            tiefer += (d > a.tiefe) + (d > a.tiefe + 4);
+        }
+    }
+    if (!sp) {
+        if (!ersterFreier)
+            return nullptr;
+        if (flacher <= 4 && tiefer > 1 && (tiefer > 3 || freie < 5) && (tiefer >= flacher || freie <= 9))
+            return nullptr;
+        sp = ersterFreier;
+    }
+    sp->threadzahl.store(0, std::memory_order_relaxed);
+    sp->frei.store(false, std::memory_order_relaxed);
+    sp->prioritaet.store(1, std::memory_order_relaxed);
+    sp->offen.store(false, std::memory_order_relaxed);
+    sp->abgebrochen.store(false, std::memory_order_relaxed);
+    {
+        std::lock_guard<std::mutex> spLock(sp->mutex);
+        // A free slot's semaphore is 1: this never blocks.
+        warte(sp->semaphor);
+        sp->threadzahl.store(1, std::memory_order_relaxed);
+        sp->ausgegeben.store(a.wurzelZuege ? a.wurzelErster : st->zuegeGesucht, std::memory_order_relaxed);
+        sp->tiefe.store(a.tiefe, std::memory_order_relaxed);
+        for (int i = 0; i < 3; ++i) {
+            sp->killer[i][0] = st[i + 1].killer1;
+            sp->killer[i][1] = st[i + 1].killer2;
+        }
+        sp->partie = spiel_;
+        sp->satz = *st;
+        sp->masterSatz = st;
+        sp->pfadAnfang = pfadBasis_;
+        sp->pfadLaenge = int(st - pfadBasis_);
+        sp->alphaAnfang = a.alpha;
+        sp->beta = a.beta;
+        sp->alpha = a.aktAlpha;
+        sp->obereGrenze = a.obereGrenze;
+        sp->bester = a.bester;
+        sp->grenze = a.grenze;
+        sp->selTiefe = 0;
+        sp->letzterNullPly = letzterNullPly_;
+        sp->pvAbstand = a.pvAbstand;
+        sp->eltern = aktSplit_;
+        sp->wurzel = a.wurzelZuege != nullptr;
+        sp->wurzelZuege = a.wurzelZuege;
+        sp->wurzelAnzahl = a.wurzelAnzahl;
+        sp->wurzelImSchach = a.wurzelImSchach;
+        sp->wurzelNaechster = a.wurzelErster;
+        sp->wurzelFehlHoch = -1;
+        sp->wurzelZeitEnde = false;
+        sp->threads[0] = this;
+        for (int i = 1; i < MaxSplitThreads; ++i)
+            sp->threads[i] = nullptr;
+        sp->prioritaet.store(sp->wurzel ? WurzelPrioritaet : prioritaet(aktSplit_, a.pvAbstand),
+                             std::memory_order_relaxed);
+        sp->offen.store(true, std::memory_order_relaxed);
+    }
+    for (int i = 0; i < MaxWeckruf && v.wartendeAnzahl > 0; ++i)
+        sem_post(&v.wartende[--v.wartendeAnzahl]->arbeit_);
+    ++v.statistik.geoeffnet;
+    v.statistik.wurzelGeoeffnet += sp->wurzel;
+    return sp;
+}
+
+// Steps 6 and 7: until every joined thread has left, help at another split
+// point while the stack has room above the split node's record, else wait.
+// A stop, the hard limit, or at the root the soft limit, aborts the split
+// point so the joined threads return at once. True when it helped.
+bool Suche_t::warteAufGeteilte(Splitpunkt_t* sp, SuchStapel_t* st, std::int64_t& warteUs) {
+    Splitverwaltung_t& v = *verwaltung_;
+    SuchStapel_t* const basis = pfadBasis_;
+    const int hilfsBasis = int(st - stapel_) + 1;
+    bool geholfen = false;
+    for (;;) {
+        // The main searcher keeps watching its limits while it waits, since
+        // only its own nodes test them (not while pondering).
+        const bool grenzenAktiv = wurzelBester_.load(std::memory_order_relaxed) && !ponder_.load(std::memory_order_relaxed);
+        if (grenzenAktiv && grenzen_->harteGrenzeErreicht(knotenGesamt()))
+            stop_.store(true, std::memory_order_relaxed);
+        const bool zeitEnde = sp->wurzel && grenzenAktiv && grenzen_->weicheGrenzeErreicht(knotenGesamt());
+        if ((stop_.load(std::memory_order_relaxed) || zeitEnde) && !sp->abgebrochen.load(std::memory_order_relaxed)) {
+            std::lock_guard<std::mutex> spLock(sp->mutex);
+            sp->wurzelZeitEnde = sp->wurzelZeitEnde || zeitEnde;
+            sp->abgebrochen.store(true, std::memory_order_relaxed);
+            sp->offen.store(false, std::memory_order_relaxed);
+        }
+        if (!stop_.load(std::memory_order_relaxed) && hilfsBasis < HilfeGrenzeSatz &&
+            sp->threadzahl.load(std::memory_order_relaxed) > 0) {
+            Splitpunkt_t* hilfe = nullptr;
+            {
+                std::lock_guard<std::mutex> lock(v.mutex);
+                hilfe = waehleHilfe(sp);
+                if (hilfe && trittBei(hilfe, hilfsBasis))
+                    ++v.statistik.hilfen;
+                else
+                    hilfe = nullptr;
+            }
+            if (hilfe) {
+                const Partie_t gerettet = spiel_;
+                const int nullPly = letzterNullPly_;
+                arbeiteAn(hilfe, hilfsBasis);
+                spiel_ = gerettet;
+                letzterNullPly_ = nullPly;
+                aktSplit_ = sp;
+                pfadBasis_ = basis;
+                geholfen = true;
+                continue;
+            }
+            const std::int64_t anfang = mikrosekunden();
+            const bool frei = warteKurz(sp->semaphor, HilfePruefIntervallNs);
+            warteUs += mikrosekunden() - anfang;
+            if (frei)
+                break;
+            continue;
+        }
+        const std::int64_t anfang = mikrosekunden();
+        warte(sp->semaphor);
+        warteUs += mikrosekunden() - anfang;
+        break;
+    }
+    // The slot's semaphore goes back to 1 for its next master.
+    sem_post(&sp->semaphor);
+    return geholfen;
+}
+
+void Suche_t::gibFrei(Splitpunkt_t* sp, bool fehlHoch, std::int64_t warteUs) {
+    Splitverwaltung_t& v = *verwaltung_;
+    std::lock_guard<std::mutex> lock(v.mutex);
+    v.statistik.abbrueche += fehlHoch;
+    v.statistik.warteUs += warteUs;
+    sp->offen.store(false, std::memory_order_relaxed);
+    sp->frei.store(true, std::memory_order_relaxed);
 }
 
 // Split search ----------------------------------------------------------
@@ -574,7 +653,81 @@ void Suche_t::splitSuche(Splitpunkt_t* sp, SuchStapel_t* st, bool master) {
         }
     }
 
-    // Leaving: the last thread out posts the semaphore.
+    verlasse(sp, selVorher);
+}
+
+// The root split search, master and joined threads alike: each takes the next
+// root move this depth has not finished, searches it with the null window
+// and the root's extension and reduction, and writes its score into the root
+// list; the first move that beats alpha aborts the split point, and the
+// main searcher then searches it with the full window.
+void Suche_t::wurzelSplitSuche(Splitpunkt_t* sp, SuchStapel_t* st, bool master) {
+    Stellung_t& s = spiel_.stellung;
+    const Knoteninfo_t& k = (st - 1)->knoten;
+    const int tiefe = sp->tiefe.load(std::memory_order_relaxed);
+    const int selVorher = selTiefe_;
+    selTiefe_ = 0;
+    for (;;) {
+        if (master)
+            if (auto haken = splitMasterHaken.load(std::memory_order_relaxed))
+                haken(*sp, *this);
+        if (stop_.load(std::memory_order_relaxed) || abgebrochen())
+            break;
+        int nummer, alpha;
+        Zug z;
+        {
+            std::lock_guard<std::mutex> lock(sp->mutex);
+            if (sp->abgebrochen.load(std::memory_order_relaxed))
+                break;
+            nummer = sp->wurzelNaechster;
+            while (nummer < sp->wurzelAnzahl && sp->wurzelZuege[nummer].tiefe == tiefe)
+                ++nummer;
+            if (nummer >= sp->wurzelAnzahl) {
+                sp->wurzelNaechster = nummer;
+                sp->offen.store(false, std::memory_order_relaxed);
+                break;
+            }
+            sp->wurzelNaechster = nummer + 1;
+            sp->ausgegeben.store(sp->ausgegeben.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+            z = sp->wurzelZuege[nummer].zug;
+            alpha = sp->alpha;
+        }
+        if (master)
+            zeigeWurzelzug(z, nummer + 1);
+        if (!macheZug(s, k, st->knoten, z, st->rueck))
+            continue;
+        st->aktuellerZug = z;
+        zaehleKnoten();
+        const std::int64_t knotenVorher = eigeneKnoten();
+        int r;
+        const int kindTiefe = wurzelKindTiefe(st, z, tiefe, sp->wurzelImSchach, nummer + 1, r);
+        int v = -sucheKnoten(-alpha - 1, -alpha, st + 1, kindTiefe - r, 1);
+        if (v > alpha && r > 0)
+            v = -sucheKnoten(-alpha - 1, -alpha, st + 1, kindTiefe, 1);
+        nimmZurueck(st->rueck);
+        if (stop_.load(std::memory_order_relaxed) || abgebrochen())
+            break;
+
+        std::lock_guard<std::mutex> lock(sp->mutex);
+        if (sp->abgebrochen.load(std::memory_order_relaxed))
+            break;
+        if (v > alpha) {
+            sp->wurzelFehlHoch = nummer;
+            sp->abgebrochen.store(true, std::memory_order_relaxed);
+            sp->offen.store(false, std::memory_order_relaxed);
+            break;
+        }
+        Wurzelzug_t& w = sp->wurzelZuege[nummer];
+        w.wert = v;
+        w.tiefe = tiefe;
+        w.grenze = 0;
+        w.knoten = eigeneKnoten() - knotenVorher;
+    }
+    verlasse(sp, selVorher);
+}
+
+// Leaving a split point: the last thread out posts the semaphore.
+void Suche_t::verlasse(Splitpunkt_t* sp, int selVorher) {
     std::lock_guard<std::mutex> lock(sp->mutex);
     sp->selTiefe = std::max(sp->selTiefe, selTiefe_);
     selTiefe_ = selVorher;

@@ -60,6 +60,12 @@ struct Splitpunkt_t {
     int pvAbstand = 0;
     Splitpunkt_t* eltern = nullptr;  // the split point the master worked under, or none
     Zug killer[3][2] = {};           // of the three plies below the node, at opening
+    // A root split point hands out the root list's moves by index instead of
+    // the node's move picker; the list does not change while it is open.
+    bool wurzel = false;
+    Wurzelzug_t* wurzelZuege = nullptr;
+    int wurzelAnzahl = 0;
+    bool wurzelImSchach = false;
 
     // Guarded by `mutex`.
     SuchStapel_t satz{};             // shared copy of the node's record: picker, best move, counters, killers
@@ -69,6 +75,9 @@ struct Splitpunkt_t {
     int grenze = 0;                  // bound of the node's result
     int selTiefe = 0;                // highest selective depth of the threads that left
     std::int64_t knoten = 0;         // nodes of the joined threads
+    int wurzelNaechster = 0;         // root split point: the next index to hand out
+    int wurzelFehlHoch = -1;         // root split point: the move that beat alpha, or -1
+    bool wurzelZeitEnde = false;     // root split point: the soft time limit ended it
     Suche_t* threads[MaxSplitThreads] = {};  // 0 the master, 1..5 joined threads
 
     Splitpunkt_t() { sem_init(&semaphor, 0, 1); }
@@ -77,12 +86,23 @@ struct Splitpunkt_t {
     Splitpunkt_t& operator=(const Splitpunkt_t&) = delete;
 };
 
+// What a master hands to a new split point: the node's bounds and best score
+// so far, and for a root split point the root list from its first open move.
+struct Splitauftrag_t {
+    int alpha = 0, beta = 0, aktAlpha = 0, obereGrenze = 0;
+    int bester = 0, grenze = 0, tiefe = 0, pvAbstand = 0;
+    Wurzelzug_t* wurzelZuege = nullptr;
+    int wurzelAnzahl = 0, wurzelErster = 0;
+    bool wurzelImSchach = false;
+};
+
 // Counts of the parallel search since the manager was built (statistics).
 struct SplitStatistik_t {
     std::int64_t geoeffnet = 0;   // split points opened
     std::int64_t beitritte = 0;   // joins, idle workers and helping masters
     std::int64_t hilfen = 0;      // joins by a master waiting for its own split point
     std::int64_t abbrueche = 0;   // split points that failed high
+    std::int64_t wurzelGeoeffnet = 0;  // of those opened, at the root
     std::int64_t leerlaufUs = 0;  // time idle workers slept (between searches too), in microseconds
     std::int64_t warteUs = 0;     // time masters waited for their joined threads without helping
     std::int64_t leereWeckrufe = 0;  // wakes of idle workers that found no split point to join

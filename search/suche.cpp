@@ -22,6 +22,7 @@ constexpr std::int64_t StatistikAb = 2000;  // ms before iteration statistics ap
 constexpr std::int64_t CurrmoveAb = 4000;   // ms before "currmove" lines appear
 constexpr std::int64_t PvImmerAb = 1000;    // ms after which every new best move is shown
 constexpr int MaxIteration = 99;
+constexpr int WurzelTeilenAb = 5;           // root depths from which the threads share the root moves
 
 // Root move order: exact first; then higher score, greater depth, more nodes,
 // smaller move.
@@ -236,6 +237,46 @@ int Suche_t::multiPvBericht(int tiefe) {
     return int(wurzel_.size());
 }
 
+void Suche_t::zeigeWurzelzug(Zug z, int nummer) {
+    if (vergangen() > CurrmoveAb || debug_)
+        ausgabe_->aktuellerZug(spiel_.stellung, z, nummer, tabelle_.fuellgrad());
+}
+
+// Extension and reduction of a root move; at the root every capture of a
+// piece counts as a recapture. `nummer` counts the moves made so far.
+int Suche_t::wurzelKindTiefe(const SuchStapel_t* st, Zug z, int tiefe, bool imSchachWurzel, int nummer, int& r) {
+    const Stellung_t& s = spiel_.stellung;
+    const Knoteninfo_t& kk = st->knoten;
+    const int opfer = st->rueck.opferTyp;
+    const int ich = 1 - s.amZug, gegner = s.amZug;
+    const int nach = zugNach(z);
+    const bool schach = imSchach(s, kk);
+    const bool sicher = (!((kk.angriffe[gegner].angegriffen >> nach) & 1) ||
+                         ((kk.angriffe[ich].angegriffen >> nach) & 1)) &&
+                        !((kk.angriffe[gegner].drohungen >> nach) & 1);
+    const bool nurBauern = s.farbe[0].anzahl[0] == s.farbe[0].anzahl[Bauer] + 1 &&
+                           s.farbe[1].anzahl[0] == s.farbe[1].anzahl[Bauer] + 1;
+    const int bonus = nurBauern && opfer >= Springer ? (tiefe + 4) / 4 : 0;
+    int e = 0;
+    if (!imSchachWurzel) {
+        if (schach)
+            e = opfer ? 1 + bonus : (sicher ? 1 : 0);
+        else if (opfer)
+            e = (opfer == Dame && !(s.farbe[0].anzahl[Dame] + s.farbe[1].anzahl[Dame]) ? 1 : 0) + bonus;
+    } else {
+        if (zugArt(z) == ArtKoenig || opfer)
+            e = 1;
+        else
+            e = sicher ? 1 : 0;
+        e += bonus;
+    }
+    r = (nummer <= multiPv_ || zugArt(z) >= ArtUmwSpringer || e > 0 || opfer ||
+         (zugArt(z) == ArtBauer && (reihe(nach) == 2 || reihe(nach) == 7)))
+            ? 0
+            : Ply;
+    return tiefe - Ply + e;
+}
+
 int Suche_t::wurzelSuche(int tiefe, int vorherigerWert) {
     Stellung_t& s = spiel_.stellung;
     SuchStapel_t* const st = &stapel_[2];
@@ -296,12 +337,24 @@ int Suche_t::wurzelSuche(int tiefe, int vorherigerWert) {
     int schritt = AspirationsFenster;
     int bester = -Matt;
 
+    bool geteilt = false;  // a root split point finished some of this depth's moves
     for (int i = 0; i < anzahl && !stop_.load(std::memory_order_relaxed); ++i) {
+        // Once the first move has set the window, the threads search the
+        // rest together while none beats alpha; the move that does comes
+        // next and is searched here with the full window.
+        if (i > 0 && multiPv_ == 1 && bester > -Matt && beta == alpha + 1 && tiefe >= WurzelTeilenAb &&
+            arbeiterAnzahl_ > 0) {
+            const int ergebnis = teileWurzel(st, i, alpha, tiefe, imSchachWurzel);
+            if (ergebnis != WurzelNichtGeteilt) {
+                geteilt = true;
+                if (ergebnis < 0 || stop_.load(std::memory_order_relaxed))
+                    break;
+                std::rotate(wurzel_.begin() + i, wurzel_.begin() + ergebnis, wurzel_.begin() + ergebnis + 1);
+            }
+        }
         Wurzelzug_t& w = wurzel_[i];
         const Zug z = w.zug;
-        const std::int64_t zeit = vergangen();
-        if (zeit > CurrmoveAb || debug_)
-            ausgabe_->aktuellerZug(s, z, i + 1, tabelle_.fuellgrad());
+        zeigeWurzelzug(z, i + 1);
 
         if (!macheZug(s, k, st->knoten, z, st->rueck))
             continue;
@@ -310,43 +363,14 @@ int Suche_t::wurzelSuche(int tiefe, int vorherigerWert) {
         const int opfer = st->rueck.opferTyp;
         if (opfer)
             ++st->schlagzuegeGesucht;
-        if (w.tiefe == tiefe && w.grenze == HashExakt) {
+        if (w.tiefe == tiefe && (w.grenze == HashExakt || geteilt)) {
             nimmZurueck(st->rueck);
             continue;
         }
         const std::int64_t knotenVorher = knotenGesamt();
         zaehleKnoten();
-
-        // Extension and reduction; at the root every capture of a piece
-        // counts as a recapture.
-        const Knoteninfo_t& kk = st->knoten;
-        const int ich = 1 - s.amZug, gegner = s.amZug;
-        const int nach = zugNach(z);
-        const bool schach = imSchach(s, kk);
-        const bool sicher = (!((kk.angriffe[gegner].angegriffen >> nach) & 1) ||
-                             ((kk.angriffe[ich].angegriffen >> nach) & 1)) &&
-                            !((kk.angriffe[gegner].drohungen >> nach) & 1);
-        const bool nurBauern = s.farbe[0].anzahl[0] == s.farbe[0].anzahl[Bauer] + 1 &&
-                               s.farbe[1].anzahl[0] == s.farbe[1].anzahl[Bauer] + 1;
-        const int bonus = nurBauern && opfer >= Springer ? (tiefe + 4) / 4 : 0;
-        int e = 0;
-        if (!imSchachWurzel) {
-            if (schach)
-                e = opfer ? 1 + bonus : (sicher ? 1 : 0);
-            else if (opfer)
-                e = (opfer == Dame && !(s.farbe[0].anzahl[Dame] + s.farbe[1].anzahl[Dame]) ? 1 : 0) + bonus;
-        } else {
-            if (zugArt(z) == ArtKoenig || opfer)
-                e = 1;
-            else
-                e = sicher ? 1 : 0;
-            e += bonus;
-        }
-        const int r = (st->zuegeGesucht <= multiPv_ || zugArt(z) >= ArtUmwSpringer || e > 0 || opfer ||
-                       (zugArt(z) == ArtBauer && (reihe(nach) == 2 || reihe(nach) == 7)))
-                          ? 0
-                          : Ply;
-        const int kindTiefe = tiefe - Ply + e;
+        int r;
+        const int kindTiefe = wurzelKindTiefe(st, z, tiefe, imSchachWurzel, st->zuegeGesucht, r);
         int v = -sucheKnoten(-beta, -alpha, st + 1, kindTiefe - r, beta == alpha + 1 ? 1 : 0);
         if (multiPv_ == 1) {
             while (!stop_.load(std::memory_order_relaxed)) {

@@ -37,6 +37,12 @@ constexpr int HilfeGrenzeSatz = 103;
 
 struct Splitpunkt_t;
 struct Splitverwaltung_t;
+struct Splitauftrag_t;
+
+// What the root split returns besides the index of a move that beat alpha.
+constexpr int WurzelFertig = -1;        // every move searched, none beat alpha
+constexpr int WurzelNichtGeteilt = -2;  // no split point opened
+constexpr int WurzelZeitEnde = -3;      // the soft time limit ended the iteration
 
 // History of one side to move: a header and 13 x 64 counters, rows 0..7
 // addressed as (move kind & 7) * 64 + destination. Unsigned 64-bit: the scale
@@ -166,8 +172,20 @@ private:
     void zaehleKnoten() { knoten_.store(eigeneKnoten() + 1, std::memory_order_relaxed); }
     // Parallel search (splitpunkt.cpp).
     void splitSuche(Splitpunkt_t* sp, SuchStapel_t* st, bool master);
+    // The root moves from index `erster` on, searched with the null window
+    // (alpha, alpha + 1) by all threads together until one beats alpha.
+    // Finished moves get this depth and their score; returns the index of
+    // the move that beat alpha or one of the values above.
+    int teileWurzel(SuchStapel_t* st, int erster, int alpha, int tiefe, bool imSchach);
+    void wurzelSplitSuche(Splitpunkt_t* sp, SuchStapel_t* st, bool master);
+    // The child depth of a root move made on the position, and its reduction.
+    int wurzelKindTiefe(const SuchStapel_t* st, Zug z, int tiefe, bool imSchachWurzel, int nummer, int& r);
+    void zeigeWurzelzug(Zug z, int nummer);
+    Splitpunkt_t* oeffne(SuchStapel_t* st, const Splitauftrag_t& a);
+    bool warteAufGeteilte(Splitpunkt_t* sp, SuchStapel_t* st, std::int64_t& warteUs);
+    void gibFrei(Splitpunkt_t* sp, bool fehlHoch, std::int64_t warteUs);
     bool trittBei(Splitpunkt_t* sp, int basis);
-    void verlasse(Splitpunkt_t* sp);
+    void verlasse(Splitpunkt_t* sp, int selVorher);
     Splitpunkt_t* waehleArbeit();
     Splitpunkt_t* waehleHilfe(const Splitpunkt_t* eigener);
     void arbeiterLauf();

@@ -60,6 +60,21 @@ constexpr MattFall_t MattFaelle[] = {
     {"r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - 4 4", 1},
 };
 
+// The mate is announced with its distance, and the best move is legal and
+// the first move of the last PV.
+void pruefeMatt(SuchUmgebung_t& u, const MattFall_t& f) {
+    u.befehl("setoption name Clear Hash");
+    u.befehl(std::string("position fen ") + f.fen);
+    const Suchlauf_t lauf = u.sucheTiefe(2 * f.zuege + 6);
+    std::string letzte;
+    for (const std::string& z : lauf.mit("info depth"))
+        if (z.find(" pv ") != std::string::npos)
+            letzte = z;
+    EXPECT_NE(letzte.find("score mate " + std::to_string(f.zuege) + " "), std::string::npos) << letzte;
+    EXPECT_TRUE(legalerBestzug(f.fen, lauf.bestmove())) << f.fen << ": " << lauf.bestmove();
+    EXPECT_EQ(lauf.bestmove().substr(9, 4), letzte.substr(letzte.find(" pv ") + 4, 4));
+}
+
 // Bench positions at a fixed depth and mate positions, `runden` times each:
 // a legal best move every time, the mate announced with its distance, no
 // slot left in use and every worker idle afterwards.
@@ -74,18 +89,8 @@ void sucheVieles(int threads, int tiefe, int runden) {
             EXPECT_TRUE(legalerBestzug(fen, lauf.bestmove())) << fen << ": " << lauf.bestmove();
             EXPECT_EQ(u.sucher().splitverwaltung().belegteSlots(), 0) << fen;
         }
-        for (const MattFall_t& f : MattFaelle) {
-            u.befehl("setoption name Clear Hash");
-            u.befehl(std::string("position fen ") + f.fen);
-            const Suchlauf_t lauf = u.sucheTiefe(2 * f.zuege + 6);
-            std::string letzte;
-            for (const std::string& z : lauf.mit("info depth"))
-                if (z.find(" pv ") != std::string::npos)
-                    letzte = z;
-            EXPECT_NE(letzte.find("score mate " + std::to_string(f.zuege) + " "), std::string::npos) << letzte;
-            EXPECT_TRUE(legalerBestzug(f.fen, lauf.bestmove())) << f.fen << ": " << lauf.bestmove();
-            EXPECT_EQ(lauf.bestmove().substr(9, 4), letzte.substr(letzte.find(" pv ") + 4, 4));
-        }
+        for (const MattFall_t& f : MattFaelle)
+            pruefeMatt(u, f);
     }
     EXPECT_EQ(u.sucher().arbeiterZahl(), threads - 1);
     EXPECT_TRUE(alleWartend(u.sucher()));
@@ -178,6 +183,41 @@ TEST_P(ParallelSucheTest, FailHighOfAJoinedThreadStoresItsMove) {
     EXPECT_GT(info.wert, MattSchwelle);
     EXPECT_EQ(u.sucher().splitverwaltung().belegteSlots(), 0);
     EXPECT_GE(u.sucher().splitverwaltung().statistikLesen().abbrueche, 1);
+}
+
+// A root move that a joined thread finds above alpha ends the root split
+// point, and the main searcher searches it again with the full window before
+// the threads share the rest. The hook holds the master at each root split
+// point until the joined threads have searched every move or one of them
+// beat alpha, so those finds are theirs: in the mate positions some of them
+// are the mating moves, and the mates are still announced with their
+// distance.
+TEST_P(ParallelSucheTest, RootMoveAboveAlphaIsSearchedAgainByTheMain) {
+    static std::atomic<Suche_t*> haupt{nullptr};
+    static std::atomic<int> wurzelPunkte{0}, abgebrochene{0};
+    SuchUmgebung_t u;
+    setzeThreads(u, GetParam());
+    u.sucheTiefe(1);
+    haupt = &u.sucher();
+    wurzelPunkte = abgebrochene = 0;
+    splitMasterHaken = [](Splitpunkt_t& sp, Suche_t& s) {
+        if (&s != haupt.load() || !sp.wurzel)
+            return;
+        ++wurzelPunkte;
+        for (int i = 0; i < 60000; ++i) {
+            if (sp.abgebrochen.load() || (!sp.offen.load() && sp.threadzahl.load() == 1))
+                break;
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        abgebrochene += sp.abgebrochen.load();
+    };
+    for (const MattFall_t& f : MattFaelle)
+        pruefeMatt(u, f);
+    splitMasterHaken = nullptr;
+    EXPECT_GT(wurzelPunkte.load(), 0);
+    EXPECT_GT(abgebrochene.load(), 0);
+    EXPECT_EQ(u.sucher().splitverwaltung().statistikLesen().wurzelGeoeffnet, wurzelPunkte.load());
+    EXPECT_TRUE(alleWartend(u.sucher()));
 }
 
 // The hard limit counts every thread's nodes, also while the main searcher
