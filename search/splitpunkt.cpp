@@ -673,6 +673,15 @@ void Suche_t::wurzelSplitSuche(Splitpunkt_t* sp, SuchStapel_t* st, bool master) 
                 haken(*sp, *this);
         if (stop_.load(std::memory_order_relaxed) || abgebrochen())
             break;
+        // The soft limit ends the iteration between root moves, as in the
+        // root's own loop; the main searcher tests it before each move it takes.
+        if (master && !ponder_.load(std::memory_order_relaxed) && grenzen_->weicheGrenzeErreicht(knotenGesamt())) {
+            std::lock_guard<std::mutex> lock(sp->mutex);
+            sp->wurzelZeitEnde = true;
+            sp->abgebrochen.store(true, std::memory_order_relaxed);
+            sp->offen.store(false, std::memory_order_relaxed);
+            break;
+        }
         int nummer, alpha;
         Zug z;
         {
