@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <ctime>
 
+#include <sched.h>
+
 #include "board/angriffe.h"
 #include "board/bits.h"
 #include "search/schnittstelle/grenzen.h"
@@ -24,35 +26,41 @@ constexpr int MaxWeckruf = 6;                    // idle workers woken per split
 // Above every node split point's: a root move's tree is the largest piece of
 // work the search has to give away.
 constexpr int WurzelPrioritaet = 40;
-constexpr long HilfePruefIntervallNs = 500000;   // a waiting master looks for work this often
+constexpr std::int64_t HilfePruefIntervallUs = 500;  // a waiting master looks for work this often
 
 void warte(sem_t& s) {
     while (sem_wait(&s) != 0 && errno == EINTR) {
     }
 }
 
-// True when the semaphore was taken before the interval ran out.
-bool warteKurz(sem_t& s, long ns) {
-    timespec t;
-    clock_gettime(CLOCK_REALTIME, &t);
-    t.tv_nsec += ns;
-    if (t.tv_nsec >= 1000000000L) {
-        t.tv_nsec -= 1000000000L;
-        ++t.tv_sec;
-    }
-    for (;;) {
-        if (sem_timedwait(&s, &t) == 0)
-            return true;
-        if (errno != EINTR)
-            return false;
-    }
-}
-
-// Statistics only: waits are rare next to nodes.
 std::int64_t mikrosekunden() {
     timespec t;
     clock_gettime(CLOCK_MONOTONIC, &t);
     return std::int64_t(t.tv_sec) * 1000000 + t.tv_nsec / 1000;
+}
+
+// An idle worker polls its semaphore this long before it sleeps on it. Work
+// comes every few hundred microseconds, and waking a sleeping thread costs
+// far more, above all on a virtual machine whose idle processor halts.
+constexpr std::int64_t SpinUs = 3000;
+
+// Polls the semaphore for up to `us` microseconds; true when it was taken.
+bool spinne(sem_t& s, std::int64_t us) {
+    const std::int64_t ende = mikrosekunden() + us;
+    for (int i = 1;; ++i) {
+        if (sem_trywait(&s) == 0)
+            return true;
+        if ((i & 63) == 0) {
+            if (mikrosekunden() >= ende)
+                return false;
+            // Gives the processor to a searching thread when there are
+            // more threads than processors.
+            sched_yield();
+        }
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+    }
 }
 
 int prioritaet(const Splitpunkt_t* eltern, int pvAbstand) {
@@ -158,7 +166,8 @@ void Suche_t::arbeiterLauf() {
                 v.wartende[v.wartendeAnzahl++] = this;
                 lock.unlock();
                 const std::int64_t anfang = mikrosekunden();
-                warte(arbeit_);
+                if (!spinne(arbeit_, SpinUs))
+                    warte(arbeit_);
                 schlafUs = mikrosekunden() - anfang;
                 geweckt = true;
                 continue;
@@ -496,7 +505,7 @@ bool Suche_t::warteAufGeteilte(Splitpunkt_t* sp, SuchStapel_t* st, std::int64_t&
                 continue;
             }
             const std::int64_t anfang = mikrosekunden();
-            const bool frei = warteKurz(sp->semaphor, HilfePruefIntervallNs);
+            const bool frei = spinne(sp->semaphor, HilfePruefIntervallUs);
             warteUs += mikrosekunden() - anfang;
             if (frei)
                 break;
