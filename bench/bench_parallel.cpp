@@ -1,7 +1,8 @@
 // The parallel search's speed: the bench positions searched to a fixed depth
 // with a given number of threads, one fresh searcher, the table cleared
-// before each position. Prints per position and in total the time to reach
-// the depth, the nodes and the nodes per second, and the split statistics.
+// before each position (outside the measured time, which is the search's
+// alone). Prints per position and in total the time to reach the depth, the
+// nodes and the nodes per second, and the split statistics.
 // Compare runs with 1 and 2 threads on an otherwise idle machine:
 //
 //     build/bench/bench_parallel 1 9
@@ -36,8 +37,9 @@ int main(int argc, char** argv) {
             continue;
         for (int runde = 0; runde < wiederholungen; ++runde) {
             const SplitStatistik_t vorher = bench.sucher().splitverwaltung().statistikLesen();
+            bench.leereTabelle();
             const auto start = std::chrono::steady_clock::now();
-            const std::int64_t n = bench.suche(BenchPositionen[nummer - 1], tiefe);
+            const std::int64_t n = bench.suche(BenchPositionen[nummer - 1], tiefe, false);
             const std::int64_t ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                                         std::chrono::steady_clock::now() - start)
                                         .count();

@@ -43,8 +43,11 @@ BenchSucher_t::BenchSucher_t(int hashMb, int threads) : tabellenBytes_(std::size
     optionen_.setzeZahl(OptNumberOfProcessors, threads);
 }
 
-std::int64_t BenchSucher_t::suche(const char* fen, int tiefe) {
-    sucher_.richteTabelleEin(tabellenBytes_, true);
+void BenchSucher_t::leereTabelle() { sucher_.richteTabelleEin(tabellenBytes_, true); }
+
+std::int64_t BenchSucher_t::suche(const char* fen, int tiefe, bool leeren) {
+    if (leeren)
+        leereTabelle();
     Partie_t partie;
     Knoteninfo_t k;
     if (!setzePartie(partie, k, fen))

@@ -67,8 +67,11 @@ std::vector<std::string> benchBefehle(int tiefe = BenchTiefe, int hashMb = Bench
 class BenchSucher_t {
 public:
     explicit BenchSucher_t(int hashMb = BenchHashMb, int threads = 1);
-    // Searches `fen` with a cleared table to `tiefe`; its node count.
-    std::int64_t suche(const char* fen, int tiefe);
+    // Clears the table (the first step of each bench position).
+    void leereTabelle();
+    // Searches `fen` to `tiefe`, with the table cleared first unless
+    // `leeren` is false; its node count.
+    std::int64_t suche(const char* fen, int tiefe, bool leeren = true);
     Suche_t& sucher() { return sucher_; }
 
 private:
