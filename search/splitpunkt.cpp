@@ -336,7 +336,7 @@ bool Suche_t::teile(SuchStapel_t* st, int alpha, int beta, int aktAlpha, int obe
     return true;
 }
 
-int Suche_t::teileWurzel(SuchStapel_t* st, int erster, int alpha, int tiefe, bool imSchach) {
+int Suche_t::teileWurzel(SuchStapel_t* st, int erster, int alpha, int tiefe) {
     if (stop_.load(std::memory_order_relaxed) || arbeiterAnzahl_ == 0)
         return WurzelNichtGeteilt;
     int offen = 0;
@@ -353,7 +353,6 @@ int Suche_t::teileWurzel(SuchStapel_t* st, int erster, int alpha, int tiefe, boo
     auftrag.wurzelZuege = wurzel_.data();
     auftrag.wurzelAnzahl = int(wurzel_.size());
     auftrag.wurzelErster = erster;
-    auftrag.wurzelImSchach = imSchach;
     Splitpunkt_t* const sp = oeffne(st, auftrag);
     if (!sp)
         return WurzelNichtGeteilt;
@@ -442,7 +441,6 @@ Splitpunkt_t* Suche_t::oeffne(SuchStapel_t* st, const Splitauftrag_t& a) {
         sp->wurzel = a.wurzelZuege != nullptr;
         sp->wurzelZuege = a.wurzelZuege;
         sp->wurzelAnzahl = a.wurzelAnzahl;
-        sp->wurzelImSchach = a.wurzelImSchach;
         sp->wurzelNaechster = a.wurzelErster;
         sp->wurzelFehlHoch = -1;
         sp->wurzelZeitEnde = false;
@@ -472,15 +470,17 @@ bool Suche_t::warteAufGeteilte(Splitpunkt_t* sp, SuchStapel_t* st, std::int64_t&
     for (;;) {
         // The main searcher keeps watching its limits while it waits, since
         // only its own nodes test them (not while pondering).
-        const bool grenzenAktiv = wurzelBester_.load(std::memory_order_relaxed) && !ponder_.load(std::memory_order_relaxed);
-        if (grenzenAktiv && grenzen_->harteGrenzeErreicht(knotenGesamt()))
+        if (wurzelBester_.load(std::memory_order_relaxed) && !ponder_.load(std::memory_order_relaxed) &&
+            grenzen_->harteGrenzeErreicht(knotenGesamt()))
             stop_.store(true, std::memory_order_relaxed);
-        const bool zeitEnde = sp->wurzel && grenzenAktiv && grenzen_->weicheGrenzeErreicht(knotenGesamt());
-        if ((stop_.load(std::memory_order_relaxed) || zeitEnde) && !sp->abgebrochen.load(std::memory_order_relaxed)) {
-            std::lock_guard<std::mutex> spLock(sp->mutex);
-            sp->wurzelZeitEnde = sp->wurzelZeitEnde || zeitEnde;
-            sp->abgebrochen.store(true, std::memory_order_relaxed);
-            sp->offen.store(false, std::memory_order_relaxed);
+        if (!sp->abgebrochen.load(std::memory_order_relaxed)) {
+            if (stop_.load(std::memory_order_relaxed)) {
+                std::lock_guard<std::mutex> spLock(sp->mutex);
+                sp->abgebrochen.store(true, std::memory_order_relaxed);
+                sp->offen.store(false, std::memory_order_relaxed);
+            } else {
+                wurzelZeitVorbei(sp);
+            }
         }
         if (!stop_.load(std::memory_order_relaxed) && hilfsBasis < HilfeGrenzeSatz &&
             sp->threadzahl.load(std::memory_order_relaxed) > 0) {
@@ -674,6 +674,7 @@ void Suche_t::wurzelSplitSuche(Splitpunkt_t* sp, SuchStapel_t* st, bool master) 
     Stellung_t& s = spiel_.stellung;
     const Knoteninfo_t& k = (st - 1)->knoten;
     const int tiefe = sp->tiefe.load(std::memory_order_relaxed);
+    const bool imSchachWurzel = imSchach(s, k);
     const int selVorher = selTiefe_;
     selTiefe_ = 0;
     for (;;) {
@@ -682,15 +683,9 @@ void Suche_t::wurzelSplitSuche(Splitpunkt_t* sp, SuchStapel_t* st, bool master) 
                 haken(*sp, *this);
         if (stop_.load(std::memory_order_relaxed) || abgebrochen())
             break;
-        // The soft limit ends the iteration between root moves, as in the
-        // root's own loop; the main searcher tests it before each move it takes.
-        if (master && !ponder_.load(std::memory_order_relaxed) && grenzen_->weicheGrenzeErreicht(knotenGesamt())) {
-            std::lock_guard<std::mutex> lock(sp->mutex);
-            sp->wurzelZeitEnde = true;
-            sp->abgebrochen.store(true, std::memory_order_relaxed);
-            sp->offen.store(false, std::memory_order_relaxed);
+        // The main searcher tests the soft limit before each move it takes.
+        if (master && wurzelZeitVorbei(sp))
             break;
-        }
         int nummer, alpha;
         Zug z;
         {
@@ -718,7 +713,7 @@ void Suche_t::wurzelSplitSuche(Splitpunkt_t* sp, SuchStapel_t* st, bool master) 
         zaehleKnoten();
         const std::int64_t knotenVorher = eigeneKnoten();
         int r;
-        const int kindTiefe = wurzelKindTiefe(st, z, tiefe, sp->wurzelImSchach, nummer + 1, r);
+        const int kindTiefe = wurzelKindTiefe(st, z, tiefe, imSchachWurzel, nummer + 1, r);
         int v = -sucheKnoten(-alpha - 1, -alpha, st + 1, kindTiefe - r, 1);
         if (v > alpha && r > 0)
             v = -sucheKnoten(-alpha - 1, -alpha, st + 1, kindTiefe, 1);
@@ -742,6 +737,16 @@ void Suche_t::wurzelSplitSuche(Splitpunkt_t* sp, SuchStapel_t* st, bool master) 
         w.knoten = eigeneKnoten() - knotenVorher;
     }
     verlasse(sp, selVorher);
+}
+
+bool Suche_t::wurzelZeitVorbei(Splitpunkt_t* sp) {
+    if (!sp->wurzel || ponder_.load(std::memory_order_relaxed) || !grenzen_->weicheGrenzeErreicht(knotenGesamt()))
+        return false;
+    std::lock_guard<std::mutex> lock(sp->mutex);
+    sp->wurzelZeitEnde = true;
+    sp->abgebrochen.store(true, std::memory_order_relaxed);
+    sp->offen.store(false, std::memory_order_relaxed);
+    return true;
 }
 
 // Leaving a split point: the last thread out posts the semaphore.

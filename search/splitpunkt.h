@@ -65,7 +65,6 @@ struct Splitpunkt_t {
     bool wurzel = false;
     Wurzelzug_t* wurzelZuege = nullptr;
     int wurzelAnzahl = 0;
-    bool wurzelImSchach = false;
 
     // Guarded by `mutex`.
     SuchStapel_t satz{};             // shared copy of the node's record: picker, best move, counters, killers
@@ -93,7 +92,6 @@ struct Splitauftrag_t {
     int bester = 0, grenze = 0, tiefe = 0, pvAbstand = 0;
     Wurzelzug_t* wurzelZuege = nullptr;
     int wurzelAnzahl = 0, wurzelErster = 0;
-    bool wurzelImSchach = false;
 };
 
 // Counts of the parallel search since the manager was built (statistics).

@@ -344,7 +344,7 @@ int Suche_t::wurzelSuche(int tiefe, int vorherigerWert) {
         // next and is searched here with the full window.
         if (i > 0 && multiPv_ == 1 && bester > -Matt && beta == alpha + 1 && tiefe >= WurzelTeilenAb &&
             arbeiterAnzahl_ > 0) {
-            const int ergebnis = teileWurzel(st, i, alpha, tiefe, imSchachWurzel);
+            const int ergebnis = teileWurzel(st, i, alpha, tiefe);
             if (ergebnis != WurzelNichtGeteilt) {
                 geteilt = true;
                 if (ergebnis < 0 || stop_.load(std::memory_order_relaxed))

@@ -176,8 +176,11 @@ private:
     // (alpha, alpha + 1) by all threads together until one beats alpha.
     // Finished moves get this depth and their score; returns the index of
     // the move that beat alpha or one of the values above.
-    int teileWurzel(SuchStapel_t* st, int erster, int alpha, int tiefe, bool imSchach);
+    int teileWurzel(SuchStapel_t* st, int erster, int alpha, int tiefe);
     void wurzelSplitSuche(Splitpunkt_t* sp, SuchStapel_t* st, bool master);
+    // At a root split point the soft limit ends the iteration, as between the
+    // moves of the root's own loop: aborts the split point and says so.
+    bool wurzelZeitVorbei(Splitpunkt_t* sp);
     // The child depth of a root move made on the position, and its reduction.
     int wurzelKindTiefe(const SuchStapel_t* st, Zug z, int tiefe, bool imSchachWurzel, int nummer, int& r);
     void zeigeWurzelzug(Zug z, int nummer);
