@@ -14,6 +14,7 @@ namespace {
 constexpr int Figurenwert[7] = {0, 1, 3, 3, 5, 10, 99};
 
 // Futility margins by depth.
+constexpr int FutilityMaxTiefe = 3;
 constexpr int FutilityFlach = 1000;  // depth 0, 1
 constexpr int FutilityTief = 5000;   // depth 2, 3
 
@@ -25,6 +26,9 @@ constexpr int ZeitPruefIntervall = 256;  // nodes between clock reads (wall-cloc
 constexpr std::uint64_t HistorieUeberlauf = 0x3C000000;
 
 constexpr int SplitMinTiefe = 3;    // only deeper nodes split
+// So the split search never prunes a move, and the node's futility result
+// needs no way back from a split point.
+static_assert(SplitMinTiefe >= FutilityMaxTiefe);
 constexpr int SplitMinKnoten = 18;  // a first move with a smaller tree switches splitting off
 
 bool istBauernzug(Zug z) {
@@ -155,6 +159,118 @@ Zug Suche_t::dameMattProbe(SuchStapel_t* st) {
         }
     }
     return 0;
+}
+
+// The move loop's rules, shared by the node search and the split search ---
+
+Knotenlage_t Suche_t::knotenlage(const SuchStapel_t* st, int tiefe, int pvAbstand, bool imSchachHier) const {
+    const SuchStapel_t* const eltern = st - 1;
+    Knotenlage_t lage;
+    lage.tiefe = tiefe;
+    lage.pvAbstand = pvAbstand;
+    lage.vorher = eltern->aktuellerZug;
+    lage.vorherSchlag = zugArt(lage.vorher) != ArtNull && eltern->rueck.opferTyp != 0;
+    lage.imSchach = imSchachHier;
+    lage.statisch = st->statisch;
+    lage.basis = (pvAbstand > 4 ? 1 : 0) + (pvAbstand & 1) + (lage.vorherSchlag ? 2 : 0);
+    lage.r2 = std::max(2, 2 * ((tiefe + 6) / 8));
+    lage.r3 = std::max(lage.r2, (5 * tiefe) / 16);
+    return lage;
+}
+
+// Extension, futility pruning and late-move reduction of the move just made
+// at `st`: the `zuege`-th move of the node, the `schlaege`-th capture among
+// them, searched against (alpha, obere).
+Zugplan_t Suche_t::planeZug(const Knotenlage_t& lage, const SuchStapel_t* st, Zug z, int zuege, int schlaege,
+                            Zug killer1, Zug killer2, int alpha, int obere) const {
+    const Stellung_t& s = spiel_.stellung;
+    const Knoteninfo_t& k = (st - 1)->knoten;
+    const Knoteninfo_t& kk = st->knoten;
+    const int ich = 1 - s.amZug, gegner = s.amZug;  // the move is made
+    const int tiefe = lage.tiefe;
+    const int opfer = st->rueck.opferTyp;
+    const int art = zugArt(z);
+    const int nach = zugNach(z);
+    const bool schach = imSchach(s, kk);
+    const bool sicher = (!((kk.angriffe[gegner].angegriffen >> nach) & 1) ||
+                         ((kk.angriffe[ich].angegriffen >> nach) & 1)) &&
+                        !((kk.angriffe[gegner].drohungen >> nach) & 1);
+    const bool zurueckSchlag = lage.vorherSchlag && opfer >= Springer && opfer <= Dame;
+    const int bonus = zurueckSchlag && nurBauern(s) ? (tiefe + 4) / 4 : 0;
+    Zugplan_t plan;
+    if (!lage.imSchach) {
+        if (schach)
+            plan.e = opfer ? 1 + bonus : (sicher ? 1 : 0);
+        else if (zurueckSchlag)
+            plan.e = (opfer == Dame && (st - 1)->rueck.opferTyp == Dame ? 1 : 0) + bonus;
+    } else {
+        plan.e = (art == ArtKoenig || opfer || sicher ? 1 : 0) + bonus;
+    }
+    const bool geschuetzt = plan.e > 0 || art >= ArtUmwSpringer ||
+                            (art == ArtBauer && (reihe(nach) == 2 || reihe(nach) == 7));
+    if (geschuetzt)
+        return plan;
+    // Futility: a quiet move that cannot bring the score near alpha.
+    // "Already searched" means a move before this one.
+    if (tiefe <= FutilityMaxTiefe && !opfer && alpha > -MattSchwelle && obere < MattSchwelle &&
+        (zuege > 1 || lage.statisch != 0) &&
+        ((tiefe <= 1 && lage.statisch + FutilityFlach < alpha) ||
+         (tiefe >= 2 && lage.statisch + FutilityTief < alpha))) {
+        plan.beschnitten = true;
+        return plan;
+    }
+    if (tiefe < 2 || zuege <= 1 || gleicherZug(z, killer1) || gleicherZug(z, killer2))
+        return plan;
+    const Angriffe_t& a = k.angriffe[gegner];
+    const Angriffe_t& b = kk.angriffe[gegner];
+    const Bitboard verloren = (a.angegriffen & ~b.angegriffen) | (a.doppelt & ~b.doppelt) |
+                              (a.bauern & ~b.bauern) | (a.drohungen & ~b.drohungen);
+    bool reduzieren = !(st->drohFeld & verloren);
+    if (reduzieren && opfer) {
+        const int mover = art <= ArtKoenig ? art : Bauer;
+        reduzieren = !lage.vorherSchlag && ((kk.angriffe[gegner].angegriffen >> nach) & 1) &&
+                     Figurenwert[opfer] < Figurenwert[mover];
+    }
+    if (reduzieren) {
+        const int m = zuege + schlaege + (schlaege > 2 ? 3 : 0) + lage.basis;
+        plan.r = m < 8 ? 2 : m < 14 ? lage.r2 : lage.r3;
+    }
+    return plan;
+}
+
+// Searches the move made at `st` against (alpha, obere), again at full depth
+// and with the node's own window when it beat alpha reduced or with a null
+// window, takes it back and adds the node's bitbase bias.
+int Suche_t::sucheZug(SuchStapel_t* st, const Knotenlage_t& lage, const Zugplan_t& plan, int alpha, int obere,
+                      int beta) {
+    const int tiefe = lage.tiefe + plan.e - Ply;
+    int v = -sucheKnoten(-obere, -alpha, st + 1, tiefe - plan.r, obere > alpha + 1 ? 0 : lage.pvAbstand + 1);
+    if (v > alpha && (plan.r > 0 || (obere != beta && v < beta)))
+        v = -sucheKnoten(-beta, -alpha, st + 1, tiefe, beta > alpha + 1 ? 0 : lage.pvAbstand + 1);
+    nimmZurueck(st->rueck);
+    if (st->bbBias && (v & 6) != 2 && v >= -MattSchwelle + 1 && v < MattSchwelle) {
+        v += st->bbBias;
+        if (v >= 2)
+            v += 2;
+        else if (v <= -2)
+            v -= 2;
+    }
+    return v;
+}
+
+// A move `z` reached beta with `v`: killers and history of the node whose
+// move list is `satz`; returns the table bound to store.
+int Suche_t::schnitt(SuchStapel_t& satz, const Knotenlage_t& lage, Zug z, int v, std::int64_t knotenVorher) {
+    const int art = zugArt(z);
+    if (!(zugArt(lage.vorher) != ArtNull && zugNach(z) == zugNach(lage.vorher)) && !gleicherZug(z, satz.killer1) &&
+        !lage.imSchach && art != ArtUmwSpringer && art != ArtUmwLaeufer && art != ArtUmwTurm &&
+        art != ArtEnPassant) {
+        satz.killer2 = satz.killer1;
+        satz.killer1 = z & 0xffff;
+    }
+    if (satz.zuegeGesucht >= 2)
+        historie_[spiel_.stellung.amZug].belohne(z, lage.tiefe);
+    return v == 0 && lage.tiefe > 1 && eigeneKnoten() == knotenVorher ? HashNichtSpeichern : HashUnten;
 }
 
 int Suche_t::sucheKnoten(int alpha, int beta, SuchStapel_t* st, int tiefe, int pvAbstand) {
@@ -324,9 +440,7 @@ int Suche_t::sucheKnoten(int alpha, int beta, SuchStapel_t* st, int tiefe, int p
     st->historie = &historie_[ich];
     int bester = ply - Matt;
     int grenze = HashOben;
-    const int basis = (pvAbstand > 4 ? 1 : 0) + (pvAbstand & 1) + (vorherSchlag ? 2 : 0);
-    const int r2 = std::max(2, 2 * ((tiefe + 6) / 8));
-    const int r3 = std::max(r2, (5 * tiefe) / 16);
+    const Knotenlage_t lage = knotenlage(st, tiefe, pvAbstand, imSchachHier);
     // Other threads may share the moves of this node once its first move
     // is searched; never in check, where the evasion rules would apply.
     bool teilbar = tiefe > SplitMinTiefe && !imSchachHier && (arbeiterAnzahl_ > 0 || istArbeiter_);
@@ -351,99 +465,28 @@ int Suche_t::sucheKnoten(int alpha, int beta, SuchStapel_t* st, int tiefe, int p
             continue;
         st->aktuellerZug = z;
         ++st->zuegeGesucht;
-        const int opfer = st->rueck.opferTyp;
-        if (opfer)
+        if (st->rueck.opferTyp)
             ++st->schlagzuegeGesucht;
         zaehleKnoten();
         const std::int64_t knotenVorher = eigeneKnoten();
 
-        // Extension and reduction.
-        const Knoteninfo_t& kk = st->knoten;
-        const int art = zugArt(z);
-        const int nach = zugNach(z);
-        const bool schach = imSchach(s, kk);
-        const bool sicher = (!((kk.angriffe[gegner].angegriffen >> nach) & 1) ||
-                             ((kk.angriffe[ich].angegriffen >> nach) & 1)) &&
-                            !((kk.angriffe[gegner].drohungen >> nach) & 1);
-        const bool zurueckSchlag = vorherSchlag && opfer >= Springer && opfer <= Dame;
-        const int bonus = zurueckSchlag && nurBauern(s) ? (tiefe + 4) / 4 : 0;
-        int e = 0;
-        if (!imSchachHier) {
-            if (schach)
-                e = opfer ? 1 + bonus : (sicher ? 1 : 0);
-            else if (zurueckSchlag)
-                e = (opfer == Dame && eltern->rueck.opferTyp == Dame ? 1 : 0) + bonus;
-        } else {
-            if (art == ArtKoenig || opfer)
-                e = 1;
-            else
-                e = sicher ? 1 : 0;
-            e += bonus;
+        const Zugplan_t plan = planeZug(lage, st, z, st->zuegeGesucht, st->schlagzuegeGesucht, st->killer1,
+                                        st->killer2, alpha, betaStrich);
+        if (plan.beschnitten) {
+            nimmZurueck(st->rueck);
+            beschnitten = true;
+            continue;
         }
-        const bool geschuetzt = e > 0 || art >= ArtUmwSpringer ||
-                                (art == ArtBauer && (reihe(nach) == 2 || reihe(nach) == 7));
-        int r = 0;
-        if (!geschuetzt) {
-            // Futility: a quiet move that cannot bring the score near alpha.
-            // "Already searched" means a move before this one.
-            if (tiefe < 4 && !opfer && alpha > -MattSchwelle && betaStrich < MattSchwelle &&
-                (st->zuegeGesucht > 1 || statisch != 0) &&
-                ((tiefe <= 1 && statisch + FutilityFlach < alpha) || (tiefe >= 2 && statisch + FutilityTief < alpha))) {
-                nimmZurueck(st->rueck);
-                beschnitten = true;
-                continue;
-            }
-            if (tiefe >= 2 && st->zuegeGesucht > 1 && !gleicherZug(z, st->killer1) && !gleicherZug(z, st->killer2)) {
-                const Angriffe_t& a = k.angriffe[gegner];
-                const Angriffe_t& b = kk.angriffe[gegner];
-                const Bitboard verloren = (a.angegriffen & ~b.angegriffen) | (a.doppelt & ~b.doppelt) |
-                                          (a.bauern & ~b.bauern) | (a.drohungen & ~b.drohungen);
-                bool reduzieren = !(st->drohFeld & verloren);
-                if (reduzieren && opfer) {
-                    const int mover = art <= ArtKoenig ? art : Bauer;
-                    reduzieren = !vorherSchlag && ((kk.angriffe[gegner].angegriffen >> nach) & 1) &&
-                                 Figurenwert[opfer] < Figurenwert[mover];
-                }
-                if (reduzieren) {
-                    const int m = st->zuegeGesucht + st->schlagzuegeGesucht +
-                                  (st->schlagzuegeGesucht > 2 ? 3 : 0) + basis;
-                    r = m < 8 ? 2 : m < 14 ? r2 : r3;
-                }
-            }
-        }
-
-        // Search, and re-search what beat alpha reduced or with a null window.
-        int v = -sucheKnoten(-betaStrich, -alpha, st + 1, tiefe + e - Ply - r,
-                             betaStrich > alpha + 1 ? 0 : pvAbstand + 1);
-        if (v > alpha && (r > 0 || (betaStrich != beta && v < beta)))
-            v = -sucheKnoten(-beta, -alpha, st + 1, tiefe + e - Ply, beta > alpha + 1 ? 0 : pvAbstand + 1);
-        nimmZurueck(st->rueck);
+        const int v = sucheZug(st, lage, plan, alpha, betaStrich, beta);
         if (stop_.load(std::memory_order_relaxed) || abgebrochen())
             break;
-
-        // Bitbase bias.
-        if (st->bbBias && (v & 6) != 2 && v >= -MattSchwelle + 1 && v < MattSchwelle) {
-            v += st->bbBias;
-            if (v >= 2)
-                v += 2;
-            else if (v <= -2)
-                v -= 2;
-        }
 
         if (v > bester) {
             st->besterZug = z;
             bester = v;
             if (v > alpha) {
                 if (v >= beta) {
-                    if (!(zugArt(vorher) != ArtNull && nach == zugNach(vorher)) && !gleicherZug(z, st->killer1) &&
-                        !imSchachHier && art != ArtUmwSpringer && art != ArtUmwLaeufer && art != ArtUmwTurm &&
-                        art != ArtEnPassant) {
-                        st->killer2 = st->killer1;
-                        st->killer1 = z & 0xffff;
-                    }
-                    if (st->zuegeGesucht >= 2)
-                        historie_[ich].belohne(z, tiefe);
-                    grenze = v == 0 && tiefe > 1 && eigeneKnoten() == knotenVorher ? HashNichtSpeichern : HashUnten;
+                    grenze = schnitt(*st, lage, z, v, knotenVorher);
                     break;
                 }
                 grenze = HashExakt;

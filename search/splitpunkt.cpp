@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr int Figurenwert[7] = {0, 1, 3, 3, 5, 10, 99};
-
 // How an idle worker rates an open split point: priority * A[threads] *
 // B[moves handed out - threads].
 constexpr int GewichtThreads[9] = {1, 20, 13, 8, 6, 4, 3, 2, 1};
@@ -68,11 +66,6 @@ int prioritaet(const Splitpunkt_t* eltern, int pvAbstand) {
     const int ebene = !eltern ? 0 : !eltern->eltern ? 1 : 2;
     const int art = pvAbstand == 0 ? 0 : (pvAbstand & 1) ? 1 : 2;
     return Tabelle[ebene][art];
-}
-
-bool nurBauern(const Stellung_t& s) {
-    return s.farbe[0].anzahl[0] == s.farbe[0].anzahl[Bauer] + 1 &&
-           s.farbe[1].anzahl[0] == s.farbe[1].anzahl[Bauer] + 1;
 }
 
 }  // namespace
@@ -538,17 +531,10 @@ void Suche_t::gibFrei(Splitpunkt_t* sp, bool fehlHoch, std::int64_t warteUs) {
 // no futility pruning at these depths, and captures are not reduced.
 void Suche_t::splitSuche(Splitpunkt_t* sp, SuchStapel_t* st, bool master) {
     Stellung_t& s = spiel_.stellung;
-    const SuchStapel_t* const eltern = st - 1;
-    const Knoteninfo_t& k = eltern->knoten;
-    const int tiefe = sp->tiefe.load(std::memory_order_relaxed);
+    const Knoteninfo_t& k = (st - 1)->knoten;
     const int beta = sp->beta;
-    const int pvAbstand = sp->pvAbstand;
-    const int ich = s.amZug, gegner = 1 - ich;
-    const Zug vorher = eltern->aktuellerZug;
-    const bool vorherSchlag = zugArt(vorher) != ArtNull && eltern->rueck.opferTyp != 0;
-    const int basis = (pvAbstand > 4 ? 1 : 0) + (pvAbstand & 1) + (vorherSchlag ? 2 : 0);
-    const int r2 = std::max(2, 2 * ((tiefe + 6) / 8));
-    const int r3 = std::max(r2, (5 * tiefe) / 16);
+    // Split points open only out of check.
+    const Knotenlage_t lage = knotenlage(st, sp->tiefe.load(std::memory_order_relaxed), sp->pvAbstand, false);
     const int selVorher = selTiefe_;
     selTiefe_ = 0;
 
@@ -591,50 +577,11 @@ void Suche_t::splitSuche(Splitpunkt_t* sp, SuchStapel_t* st, bool master) {
         zaehleKnoten();
         const std::int64_t knotenVorher = eigeneKnoten();
 
-        // Extension and reduction.
-        const Knoteninfo_t& kk = st->knoten;
-        const int opfer = st->rueck.opferTyp;
-        const int art = zugArt(z);
-        const int nach = zugNach(z);
-        const bool schach = imSchach(s, kk);
-        const bool sicher = (!((kk.angriffe[gegner].angegriffen >> nach) & 1) ||
-                             ((kk.angriffe[ich].angegriffen >> nach) & 1)) &&
-                            !((kk.angriffe[gegner].drohungen >> nach) & 1);
-        const bool zurueckSchlag = vorherSchlag && opfer >= Springer && opfer <= Dame;
-        const int bonus = zurueckSchlag && nurBauern(s) ? (tiefe + 4) / 4 : 0;
-        int e = 0;
-        if (schach)
-            e = opfer ? 1 + bonus : (sicher ? 1 : 0);
-        else if (zurueckSchlag)
-            e = (opfer == Dame && eltern->rueck.opferTyp == Dame ? 1 : 0) + bonus;
-        const bool geschuetzt = e > 0 || art >= ArtUmwSpringer ||
-                                (art == ArtBauer && (reihe(nach) == 2 || reihe(nach) == 7));
-        int r = 0;
-        if (!geschuetzt && !opfer && zuege > 1 && !gleicherZug(z, killer1) && !gleicherZug(z, killer2)) {
-            const Angriffe_t& a = k.angriffe[gegner];
-            const Angriffe_t& b = kk.angriffe[gegner];
-            const Bitboard verloren = (a.angegriffen & ~b.angegriffen) | (a.doppelt & ~b.doppelt) |
-                                      (a.bauern & ~b.bauern) | (a.drohungen & ~b.drohungen);
-            if (!(st->drohFeld & verloren)) {
-                const int m = zuege + schlaege + (schlaege > 2 ? 3 : 0) + basis;
-                r = m < 8 ? 2 : m < 14 ? r2 : r3;
-            }
-        }
-
-        int v = -sucheKnoten(-obere, -alpha, st + 1, tiefe + e - Ply - r, obere > alpha + 1 ? 0 : pvAbstand + 1);
-        if (v > alpha && (r > 0 || (obere != beta && v < beta)))
-            v = -sucheKnoten(-beta, -alpha, st + 1, tiefe + e - Ply, beta > alpha + 1 ? 0 : pvAbstand + 1);
-        nimmZurueck(st->rueck);
+        // Never pruned: split points open above the futility depths.
+        const Zugplan_t plan = planeZug(lage, st, z, zuege, schlaege, killer1, killer2, alpha, obere);
+        const int v = sucheZug(st, lage, plan, alpha, obere, beta);
         if (stop_.load(std::memory_order_relaxed) || abgebrochen())
             break;
-
-        if (st->bbBias && (v & 6) != 2 && v >= -MattSchwelle + 1 && v < MattSchwelle) {
-            v += st->bbBias;
-            if (v >= 2)
-                v += 2;
-            else if (v <= -2)
-                v -= 2;
-        }
 
         std::lock_guard<std::mutex> lock(sp->mutex);
         if (sp->abgebrochen.load(std::memory_order_relaxed) || v <= sp->bester)
@@ -644,15 +591,7 @@ void Suche_t::splitSuche(Splitpunkt_t* sp, SuchStapel_t* st, bool master) {
         if (v <= sp->alpha)
             continue;
         if (v >= beta) {
-            SuchStapel_t& n = sp->satz;
-            if (!(zugArt(vorher) != ArtNull && nach == zugNach(vorher)) && !gleicherZug(z, n.killer1) &&
-                art != ArtUmwSpringer && art != ArtUmwLaeufer && art != ArtUmwTurm && art != ArtEnPassant) {
-                n.killer2 = n.killer1;
-                n.killer1 = z & 0xffff;
-            }
-            if (n.zuegeGesucht >= 2)
-                historie_[ich].belohne(z, tiefe);
-            sp->grenze = v == 0 && tiefe > 1 && eigeneKnoten() == knotenVorher ? HashNichtSpeichern : HashUnten;
+            sp->grenze = schnitt(sp->satz, lage, z, v, knotenVorher);
             sp->abgebrochen.store(true, std::memory_order_relaxed);
             sp->offen.store(false, std::memory_order_relaxed);
         } else {
@@ -665,11 +604,6 @@ void Suche_t::splitSuche(Splitpunkt_t* sp, SuchStapel_t* st, bool master) {
     verlasse(sp, selVorher);
 }
 
-// The root split search, master and joined threads alike: each takes the next
-// root move this depth has not finished, searches it with the null window
-// and the root's extension and reduction, and writes its score into the root
-// list; the first move that beats alpha aborts the split point, and the
-// main searcher then searches it with the full window.
 void Suche_t::wurzelSplitSuche(Splitpunkt_t* sp, SuchStapel_t* st, bool master) {
     Stellung_t& s = spiel_.stellung;
     const Knoteninfo_t& k = (st - 1)->knoten;

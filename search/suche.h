@@ -85,6 +85,27 @@ struct SuchStapel_t {
     Ruecknahme_t rueck{};             // of the current move
 };
 
+// What the move loop of one node knows of the node: filled once by the node
+// search, and by each thread of a split point from its copy of the path.
+struct Knotenlage_t {
+    int tiefe = 0;
+    int pvAbstand = 0;
+    int statisch = 0;
+    int basis = 0;           // added to the move count that picks a reduction
+    int r2 = 0, r3 = 0;      // the reductions of middle and late moves
+    Zug vorher = 0;          // the move that led here (0: null move)
+    bool vorherSchlag = false;
+    bool imSchach = false;
+};
+
+// The rules' verdict on one move: extension and reduction in depth units,
+// or pruned by futility.
+struct Zugplan_t {
+    int e = 0;
+    int r = 0;
+    bool beschnitten = false;
+};
+
 struct Wurzelzug_t {
     Zug zug = 0;
     std::int32_t wert = 0;
@@ -199,6 +220,13 @@ private:
     void sortiereWurzel();
     void bewerteZuege(SuchStapel_t* st);
     bool nachVorneGeschaut(SuchStapel_t* st, int tiefe, int beta);
+    // The move loop's rules, one copy for the node search and the split
+    // search (knotensuche.cpp).
+    Knotenlage_t knotenlage(const SuchStapel_t* st, int tiefe, int pvAbstand, bool imSchachHier) const;
+    Zugplan_t planeZug(const Knotenlage_t& lage, const SuchStapel_t* st, Zug z, int zuege, int schlaege, Zug killer1,
+                       Zug killer2, int alpha, int obere) const;
+    int sucheZug(SuchStapel_t* st, const Knotenlage_t& lage, const Zugplan_t& plan, int alpha, int obere, int beta);
+    int schnitt(SuchStapel_t& satz, const Knotenlage_t& lage, Zug z, int v, std::int64_t knotenVorher);
     Zug dameMattProbe(SuchStapel_t* st);
     void iterationsEnde(int n, int wert);
     std::int64_t vergangen() const;
