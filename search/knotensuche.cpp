@@ -335,7 +335,13 @@ int Suche_t::sucheKnoten(int alpha, int beta, SuchStapel_t* st, int tiefe, int p
     // searcher has a root best move, so workers never test the limits. The
     // workers' counters are summed only when the limit is tested: reading
     // them at every node would pull their cache lines over at every node.
-    if (stop_.load(std::memory_order_relaxed) || abgebrochen())
+    // The main searcher that meets a stop passes it to every thread at once
+    // by aborting every split point.
+    if (stop_.load(std::memory_order_relaxed)) {
+        brichAlleAb();
+        return 0;
+    }
+    if (abgebrochen())
         return 0;
     if (wurzelBester_.load(std::memory_order_relaxed) && !ponder_.load(std::memory_order_relaxed) &&
         (grenzen_->knotenModus || eigeneKnoten() >= naechsteUhr_)) {
@@ -344,6 +350,7 @@ int Suche_t::sucheKnoten(int alpha, int beta, SuchStapel_t* st, int tiefe, int p
         naechsteUhr_ = eigeneKnoten() + ZeitPruefIntervall;
         if (grenzen_->harteGrenzeErreicht(knotenGesamt())) {
             stop_.store(true, std::memory_order_relaxed);
+            brichAlleAb();
             return 0;
         }
     }

@@ -24,7 +24,9 @@ constexpr int MaxWeckruf = 6;                    // idle workers woken per split
 // Above every node split point's: a root move's tree is the largest piece of
 // work the search has to give away.
 constexpr int WurzelPrioritaet = 40;
-constexpr std::int64_t HilfePruefIntervallUs = 500;  // a waiting master looks for work this often
+// A waiting master looks for work, and the main searcher at its limits and
+// "stop", this often.
+constexpr std::int64_t WartePruefIntervallUs = 500;
 
 void warte(sem_t& s) {
     while (sem_wait(&s) != 0 && errno == EINTR) {
@@ -453,30 +455,25 @@ Splitpunkt_t* Suche_t::oeffne(SuchStapel_t* st, const Splitauftrag_t& a) {
 
 // Steps 6 and 7: until every joined thread has left, help at another split
 // point while the stack has room above the split node's record, else wait.
-// A stop, the hard limit, or at the root the soft limit, aborts the split
-// point so the joined threads return at once. True when it helped.
+// The wait never blocks for long: the main searcher keeps testing its hard
+// limit (only its own nodes test it) and "stop", and aborts every split
+// point on either; at the root the soft limit aborts this one. True when it
+// helped.
 bool Suche_t::warteAufGeteilte(Splitpunkt_t* sp, SuchStapel_t* st, std::int64_t& warteUs) {
     Splitverwaltung_t& v = *verwaltung_;
     SuchStapel_t* const basis = pfadBasis_;
     const int hilfsBasis = int(st - stapel_) + 1;
     bool geholfen = false;
     for (;;) {
-        // The main searcher keeps watching its limits while it waits, since
-        // only its own nodes test them (not while pondering).
         if (wurzelBester_.load(std::memory_order_relaxed) && !ponder_.load(std::memory_order_relaxed) &&
             grenzen_->harteGrenzeErreicht(knotenGesamt()))
             stop_.store(true, std::memory_order_relaxed);
-        if (!sp->abgebrochen.load(std::memory_order_relaxed)) {
-            if (stop_.load(std::memory_order_relaxed)) {
-                std::lock_guard<std::mutex> spLock(sp->mutex);
-                sp->abgebrochen.store(true, std::memory_order_relaxed);
-                sp->offen.store(false, std::memory_order_relaxed);
-            } else {
-                wurzelZeitVorbei(sp);
-            }
-        }
-        if (!stop_.load(std::memory_order_relaxed) && hilfsBasis < HilfeGrenzeSatz &&
-            sp->threadzahl.load(std::memory_order_relaxed) > 0) {
+        const bool stop = stop_.load(std::memory_order_relaxed);
+        if (stop)
+            brichAlleAb();
+        else if (!sp->abgebrochen.load(std::memory_order_relaxed))
+            wurzelZeitVorbei(sp);
+        if (!stop && hilfsBasis < HilfeGrenzeSatz && sp->threadzahl.load(std::memory_order_relaxed) > 0) {
             Splitpunkt_t* hilfe = nullptr;
             {
                 std::lock_guard<std::mutex> lock(v.mutex);
@@ -497,21 +494,34 @@ bool Suche_t::warteAufGeteilte(Splitpunkt_t* sp, SuchStapel_t* st, std::int64_t&
                 geholfen = true;
                 continue;
             }
-            const std::int64_t anfang = mikrosekunden();
-            const bool frei = spinne(sp->semaphor, HilfePruefIntervallUs);
-            warteUs += mikrosekunden() - anfang;
-            if (frei)
-                break;
-            continue;
         }
         const std::int64_t anfang = mikrosekunden();
-        warte(sp->semaphor);
+        const bool frei = spinne(sp->semaphor, WartePruefIntervallUs);
         warteUs += mikrosekunden() - anfang;
-        break;
+        if (frei)
+            break;
     }
     // The slot's semaphore goes back to 1 for its next master.
     sem_post(&sp->semaphor);
     return geholfen;
+}
+
+void Suche_t::brichAlleAb() {
+    // Once is enough: a split point opened afterwards hangs below an
+    // aborted one (the main searcher opens none once stopped).
+    if (istArbeiter_ || arbeiterAnzahl_ == 0 || alleAbgebrochen_)
+        return;
+    alleAbgebrochen_ = true;
+    knotenBeimAbbruch_ = knotenGesamt();
+    Splitverwaltung_t& v = *verwaltung_;
+    std::lock_guard<std::mutex> lock(v.mutex);
+    for (Splitpunkt_t& sp : v.punkte) {
+        if (sp.frei.load(std::memory_order_relaxed) || sp.abgebrochen.load(std::memory_order_relaxed))
+            continue;
+        std::lock_guard<std::mutex> spLock(sp.mutex);
+        sp.abgebrochen.store(true, std::memory_order_relaxed);
+        sp.offen.store(false, std::memory_order_relaxed);
+    }
 }
 
 void Suche_t::gibFrei(Splitpunkt_t* sp, bool fehlHoch, std::int64_t warteUs) {

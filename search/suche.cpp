@@ -502,6 +502,8 @@ int Suche_t::sucheStellung(const Partie_t& partie, int alpha, int beta, int tief
     letzterNullPly_ = -1;
     wurzelBester_.store(0, std::memory_order_relaxed);
     stop_.store(false, std::memory_order_relaxed);
+    alleAbgebrochen_ = false;
+    knotenBeimAbbruch_ = -1;
     return sucheKnoten(alpha, beta, &stapel_[2], tiefe, pvAbstand);
 }
 
@@ -575,6 +577,8 @@ void Suche_t::denke() {
     // 9. Per-search state.
     knoten_.store(0, std::memory_order_relaxed);
     naechsteUhr_ = 0;
+    alleAbgebrochen_ = false;
+    knotenBeimAbbruch_ = -1;
     selTiefe_ = 0;
     weiter_.store(true, std::memory_order_relaxed);
     wurzelBester_.store(0, std::memory_order_relaxed);

@@ -134,6 +134,9 @@ public:
     std::int64_t knoten() const;
     Hashtabelle_t& tabelle() { return tabelle_; }
     int arbeiterZahl() const { return arbeiterAnzahl_; }
+    // All threads' nodes when the last search passed its stop to every
+    // split point; -1 when it did not (one thread, or no stop). For tests.
+    std::int64_t knotenBeimAbbruch() const { return knotenBeimAbbruch_; }
     // The split-point manager (the main searcher's, also for a worker).
     Splitverwaltung_t& splitverwaltung() { return *verwaltung_; }
     // Makes the number of workers equal to `anzahl` (0..31); between searches.
@@ -206,6 +209,10 @@ private:
     int wurzelKindTiefe(const SuchStapel_t* st, Zug z, int tiefe, bool imSchachWurzel, int nummer, int& r);
     void zeigeWurzelzug(Zug z, int nummer);
     Splitpunkt_t* oeffne(SuchStapel_t* st, const Splitauftrag_t& a);
+    // Stop or the hard limit, seen by the main searcher: aborts every open
+    // split point, so every thread returns at its next node wherever it
+    // works. Once per search; nothing in a worker or with one thread.
+    void brichAlleAb();
     bool warteAufGeteilte(Splitpunkt_t* sp, SuchStapel_t* st, std::int64_t& warteUs);
     void gibFrei(Splitpunkt_t* sp, bool fehlHoch, std::int64_t warteUs);
     bool trittBei(Splitpunkt_t* sp, int basis);
@@ -246,6 +253,8 @@ private:
     std::atomic<Zug> wurzelBester_{0};
     std::atomic<bool> weiter_{true};  // the last time decision was to go on
     std::int64_t naechsteUhr_ = 0;  // own node count at which the limits are tested next
+    bool alleAbgebrochen_ = false;  // this search's stop has reached every split point
+    std::int64_t knotenBeimAbbruch_ = -1;
     int selTiefe_ = 0;
     int letzterNullPly_ = -1;
     int multiPv_ = 1;

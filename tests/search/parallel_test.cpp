@@ -1,6 +1,7 @@
 // The parallel search: searches with several threads over the bench and mate
 // positions, "stop" during a parallel search, changing the thread count, a
-// fail-high found by a joined thread, and one thread never splitting.
+// fail-high found by a joined thread, the stop reaching every thread, and
+// one thread never splitting.
 // Every test name holds "Parallel", so the ThreadSanitizer build can select
 // them.
 #include <gtest/gtest.h>
@@ -236,6 +237,38 @@ TEST_P(ParallelSucheTest, HardLimitCountsAllThreads) {
         // What the other threads add until the abort reaches them.
         EXPECT_LE(lauf.knoten, 200000 + 20000 * GetParam());
     }
+}
+
+// The stop reaches every thread at once: at the hard limit (nodes stand in
+// for milliseconds) the main searcher aborts every split point, and from
+// then on each other thread ends within one check interval of nodes,
+// wherever it works, and sleeps in the idle list.
+TEST_P(ParallelSucheTest, StopLatencyInNodeCountMode) {
+    SuchUmgebung_t u;
+    setzeThreads(u, GetParam());
+    std::int64_t groesstes = 0;
+    int gestoppt = 0;  // searches the hard limit ended
+    for (const char* fen : BenchPositionen) {
+        u.befehl(std::string("position fen ") + fen);
+        for (const std::int64_t grenze : {30000, 120000}) {
+            Suchparameter_t p;
+            p.movetime = grenze;
+            const Suchlauf_t lauf = u.suche(p);
+            EXPECT_TRUE(legalerBestzug(fen, lauf.bestmove())) << lauf.bestmove();
+            ASSERT_TRUE(alleWartend(u.sucher())) << fen;
+            EXPECT_EQ(u.sucher().splitverwaltung().belegteSlots(), 0);
+            const std::int64_t abbruch = u.sucher().knotenBeimAbbruch();
+            if (lauf.knoten < grenze)
+                continue;  // ended by itself (mate found)
+            ASSERT_GE(abbruch, grenze) << fen;
+            ++gestoppt;
+            groesstes = std::max(groesstes, lauf.knoten - abbruch);
+            // 256: the nodes between two clock reads in wall-clock mode.
+            EXPECT_LE(lauf.knoten - abbruch, std::int64_t(GetParam() - 1) * 256) << fen;
+        }
+    }
+    EXPECT_GT(gestoppt, 20);
+    std::printf("%d threads: at most %lld nodes after the abort\n", GetParam(), static_cast<long long>(groesstes));
 }
 
 INSTANTIATE_TEST_SUITE_P(Threads, ParallelSucheTest, ::testing::Values(2, 4));
