@@ -4,7 +4,9 @@
 #include "search/splitpunkt.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cerrno>
+#include <iterator>
 #include <ctime>
 
 #include <sched.h>
@@ -61,6 +63,14 @@ bool spinne(sem_t& s, std::int64_t us) {
         __builtin_ia32_pause();
 #endif
     }
+}
+
+// `sp` lies below `oben`: `oben` is on its parent chain.
+bool liegtUnter(const Splitpunkt_t* sp, const Splitpunkt_t* oben) {
+    for (const Splitpunkt_t* p = sp->eltern; p; p = p->eltern)
+        if (p == oben)
+            return true;
+    return false;
 }
 
 int prioritaet(const Splitpunkt_t* eltern, int pvAbstand) {
@@ -197,7 +207,13 @@ Splitpunkt_t* Suche_t::waehleArbeit() {
 }
 
 // Under the manager's lock: a split point for a master that waits for its
-// own; one that its own joined threads opened below it comes first.
+// own. Only one below its own: its joined threads work there, so helping
+// them brings its own split point to an end. Anywhere else the thread could
+// join a split point it already works at further up its stack (the root
+// one included, where only the main searcher's own turn tests the soft
+// limit). One its joined threads opened directly below comes first. The
+// parent chains do not change while the manager's lock is held: slots are
+// taken and freed under it, and a parent outlives its children.
 Splitpunkt_t* Suche_t::waehleHilfe(const Splitpunkt_t* eigener) {
     Splitpunkt_t* bester = nullptr;
     long besterWert = -1;
@@ -208,6 +224,8 @@ Splitpunkt_t* Suche_t::waehleHilfe(const Splitpunkt_t* eigener) {
             continue;
         if (sp.eltern == eigener)
             return &sp;
+        if (!liegtUnter(&sp, eigener))
+            continue;
         const int wenige = sp.ausgegeben.load(std::memory_order_relaxed) <= 3 ? 1 : 0;
         const long wert =
             std::min(999999L, 1000000L - long(sp.tiefe.load(std::memory_order_relaxed)) * (t + 3 + wenige));
@@ -235,6 +253,9 @@ bool Suche_t::trittBei(Splitpunkt_t* sp, int basis) {
             sp->offen.store(false, std::memory_order_relaxed);
             return false;
         }
+        // A thread helps only below its own split point, so it never
+        // works twice at one.
+        assert(std::find(std::begin(sp->threads), std::end(sp->threads), this) == std::end(sp->threads));
         int platz = 1;
         while (platz < MaxSplitThreads && sp->threads[platz])
             ++platz;
@@ -453,7 +474,7 @@ Splitpunkt_t* Suche_t::oeffne(SuchStapel_t* st, const Splitauftrag_t& a) {
     return sp;
 }
 
-// Steps 6 and 7: until every joined thread has left, help at another split
+// Steps 6 and 7: until every joined thread has left, help below the split
 // point while the stack has room above the split node's record, else wait.
 // The wait never blocks for long: the main searcher keeps testing its hard
 // limit (only its own nodes test it) and "stop", and aborts every split
