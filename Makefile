@@ -8,8 +8,10 @@
 #                   skipped without xboard and Xvfb: scripts/setup-deps.sh gui)
 #   make bench      build and run the benchmarks; the last line is
 #                   "N nodes M nps": the bench signature N and its speed M
-#   make bitbases DIR=<dir> [THREADS=n]
-#                   create every 3- and 4-piece endgame bitbase in <dir>
+#   make bitbases DIR=<dir> [PIECES=3|4|5|6] [THREADS=n] [CORES=2]
+#                   create every endgame bitbase of up to PIECES pieces
+#                   (default 4) in <dir>, through Snakemake when installed
+#                   (CORES jobs at a time), else one after the other
 #   make book       rebuild the opening book Brindlex.opn from data/games
 #   make EXE=<name> build only the popcnt executable (in build-exe/, without
 #                   tests and benchmarks) and copy it to <name> here, as
@@ -21,6 +23,10 @@
 
 BUILD   := build
 JOBS    ?= 2
+PIECES  ?= 4
+THREADS ?= 1
+CORES   ?= 2
+RUNNER  ?=
 CMAKE_FLAGS ?=
 EXE     ?=
 EXE_BUILD ?= build-exe
@@ -73,9 +79,16 @@ bench: build
 	@$(BUILD)/bench/bench_signatur
 
 bitbases: configure
-	@test -n "$(DIR)" || { echo "usage: make bitbases DIR=<dir> [THREADS=n]" >&2; exit 1; }
+	@test -n "$(DIR)" || { echo "usage: make bitbases DIR=<dir> [PIECES=3|4|5|6] [THREADS=n] [CORES=2]" >&2; exit 1; }
 	@cmake --build $(BUILD) -j $(JOBS) --target engine
-	@bash bitbase/erzeuge_alle.sh $(BUILD)/engine "$(DIR)" $(or $(THREADS),1)
+	@mkdir -p "$(DIR)"
+	@if [ "$(RUNNER)" != script ] && command -v snakemake >/dev/null 2>&1; then \
+	    cd "$(DIR)" && python3 $(CURDIR)/bitbase/bitbases.py start && cd $(CURDIR) && \
+	    snakemake -s bitbase/Snakefile --directory "$(DIR)" --cores $(CORES) \
+	        --config engine=$(CURDIR)/$(BUILD)/engine pieces=$(PIECES) threads=$(THREADS); \
+	else \
+	    python3 bitbase/bitbases.py all $(BUILD)/engine "$(DIR)" $(PIECES) --threads $(THREADS); \
+	fi
 
 clean:
 	rm -rf $(BUILD) $(EXE_BUILD)

@@ -7,6 +7,10 @@
 #   scripts/setup-deps.sh stockfish  also Stockfish (benchmark comparison)
 #   scripts/setup-deps.sh gui        also xboard, Xvfb, Fairy-Max and Phalanx
 #                                    (the games of make test-gui)
+#   scripts/setup-deps.sh bitbases   also Snakemake (the bitbase workflow)
+#   scripts/setup-deps.sh syzygy     also zstd headers (to build the Syzygy
+#                                    generator) and libfathom (to probe its
+#                                    tables): scripts/check-bitbases.sh
 #
 # Exit status 0 when everything needed is there afterwards.
 set -euo pipefail
@@ -63,8 +67,15 @@ pruefe() {
             [ -x /usr/games/fairymax ] || hat fairymax || fehlend+=(fairymax)
             [ -x /usr/games/phalanx ] || hat phalanx || fehlend+=(phalanx)
             ;;
+        bitbases)
+            hat snakemake || fehlend+=(snakemake)
+            ;;
+        syzygy)
+            hat_header zstd.h || fehlend+=(libzstd-dev)
+            hat_header tbprobe.h || fehlend+=(libfathom-dev)
+            ;;
         *)
-            echo "setup-deps: unknown extra '$extra' (known: fuzz, stockfish, gui)" >&2
+            echo "setup-deps: unknown extra '$extra' (known: fuzz, stockfish, gui, bitbases, syzygy)" >&2
             exit 2
             ;;
         esac
