@@ -7,7 +7,8 @@
 #   scripts/setup-deps.sh stockfish  also Stockfish (benchmark comparison)
 #   scripts/setup-deps.sh gui        also xboard, Xvfb, Fairy-Max and Phalanx
 #                                    (the games of make test-gui)
-#   scripts/setup-deps.sh bitbases   also Snakemake (the bitbase workflow)
+#   scripts/setup-deps.sh bitbases   also Snakemake (the bitbase workflow) and
+#                                    strace (its CI check)
 #   scripts/setup-deps.sh syzygy     also zstd headers (to build the Syzygy
 #                                    generator) and libfathom (to probe its
 #                                    tables): scripts/check-bitbases.sh
@@ -69,6 +70,8 @@ pruefe() {
             ;;
         bitbases)
             hat snakemake || fehlend+=(snakemake)
+            # CI lists the bitbase files a creation opens.
+            hat strace || fehlend+=(strace)
             ;;
         syzygy)
             hat_header zstd.h || fehlend+=(libzstd-dev)
