@@ -37,7 +37,7 @@ namespace {
 
 // Second names of options, as testing frameworks and match runners set them
 // ("Threads" on every engine): accepted by "setoption" where the table has
-// the option they stand for, never listed.
+// the option they stand for, and listed after it. Both names set one value.
 struct Alias_t {
     const char* name;
     const char* ziel;
@@ -115,31 +115,44 @@ std::int64_t liesGanzzahl(const char* text, const char** ende) {
     return betrag >= Grenze ? std::numeric_limits<std::int64_t>::max() : std::int64_t(betrag);
 }
 
-void schreibeOptionsliste(Ausgabe_t& ausgabe, const Option_t* tabelle) {
+namespace {
+
+void schreibeOption(Ausgabe_t& ausgabe, const Option_t& o, const char* name) {
     char zeile[700];
+    switch (o.typ) {
+    case OptionTyp::Check:
+        std::snprintf(zeile, sizeof zeile, "option name %s type check default %s", name, o.vorgabe);
+        break;
+    case OptionTyp::Spin:
+        std::snprintf(zeile, sizeof zeile, "option name %s type spin default %s min %lld max %lld", name, o.vorgabe,
+                      static_cast<long long>(o.minimum), static_cast<long long>(o.maximum));
+        break;
+    case OptionTyp::Auswahl:
+        std::snprintf(zeile, sizeof zeile, "option name %s type combo default %s var %s", name, o.vorgabe,
+                      o.auswahl ? o.auswahl : "");
+        break;
+    case OptionTyp::Knopf:
+        std::snprintf(zeile, sizeof zeile, "option name %s type button", name);
+        break;
+    case OptionTyp::Text:
+        std::snprintf(zeile, sizeof zeile, "option name %s type string default %s", name, o.vorgabe);
+        break;
+    }
+    ausgabe.schreibeZeile(zeile);
+}
+
+}  // namespace
+
+// A listed option's second names follow it, listed alike: match runners
+// send only the options an engine lists.
+void schreibeOptionsliste(Ausgabe_t& ausgabe, const Option_t* tabelle) {
     for (const Option_t* o = tabelle; o->name; ++o) {
         if (!o->gelistet)
             continue;
-        switch (o->typ) {
-        case OptionTyp::Check:
-            std::snprintf(zeile, sizeof zeile, "option name %s type check default %s", o->name, o->vorgabe);
-            break;
-        case OptionTyp::Spin:
-            std::snprintf(zeile, sizeof zeile, "option name %s type spin default %s min %lld max %lld", o->name,
-                          o->vorgabe, static_cast<long long>(o->minimum), static_cast<long long>(o->maximum));
-            break;
-        case OptionTyp::Auswahl:
-            std::snprintf(zeile, sizeof zeile, "option name %s type combo default %s var %s", o->name, o->vorgabe,
-                          o->auswahl ? o->auswahl : "");
-            break;
-        case OptionTyp::Knopf:
-            std::snprintf(zeile, sizeof zeile, "option name %s type button", o->name);
-            break;
-        case OptionTyp::Text:
-            std::snprintf(zeile, sizeof zeile, "option name %s type string default %s", o->name, o->vorgabe);
-            break;
-        }
-        ausgabe.schreibeZeile(zeile);
+        schreibeOption(ausgabe, *o, o->name);
+        for (const Alias_t& a : Aliase)
+            if (std::strcmp(a.ziel, o->name) == 0)
+                schreibeOption(ausgabe, *o, a.name);
     }
 }
 

@@ -94,6 +94,7 @@ TEST(EnginePipe, Handshake) {
         "option name BookFile type string default Brindlex.opn",
         "option name UCI_Opponent type string default none none human none",
         "option name NumberOfProcessors type spin default 1 min 1 max 32",
+        "option name Threads type spin default 1 min 1 max 32",
         "option name TimeLogfile type string default /dev/null",
     };
     EXPECT_EQ(zeilen, erwartet);

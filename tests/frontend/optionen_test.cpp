@@ -152,6 +152,7 @@ TEST(Optionen, ListeDerHandshake) {
         "option name BookFile type string default Brindlex.opn",
         "option name UCI_Opponent type string default none none human none",
         "option name NumberOfProcessors type spin default 1 min 1 max 32",
+        "option name Threads type spin default 1 min 1 max 32",
         "option name TimeLogfile type string default /dev/null",
     };
     EXPECT_EQ(a.zeilen, erwartet);
