@@ -241,10 +241,7 @@ void UciInterface_t::go(const char* zeile) {
     p.infinite = std::strstr(zeile, "infinite") != nullptr;
     grenzen_.setze(p);
     if (debug_)
-        formatiere(ausgabe_, "info string limits base %lld soft %lld hard %lld nodes %lld depth %d",
-                   static_cast<long long>(grenzen_.basiszeit), static_cast<long long>(grenzen_.weicheGrenze),
-                   static_cast<long long>(grenzen_.harteGrenze), static_cast<long long>(grenzen_.knotenGrenze),
-                   int(grenzen_.tiefenGrenze));
+        zeigeGrenzen();
 
     const int flags = (p.ponder ? SucheFlagPonder : 0) | (p.infinite ? SucheFlagUnendlich : 0) |
                       (debug_ ? SucheFlagDebug : 0);
@@ -259,6 +256,25 @@ void UciInterface_t::go(const char* zeile) {
         anzahl = int(wurzelzugListe(partie_.stellung, k, e + 12, 1, wurzelzuege_, MaxZuege) - wurzelzuege_);
     }
     sucher_.starte(partie_, optionen_, flags, grenzen_, ausgabe_, liste, anzahl);
+}
+
+// "none" stands for a limit the search does not have; the depth is counted
+// in plies, as "go depth" gives it.
+void UciInterface_t::zeigeGrenzen() {
+    char text[5][24];
+    auto wert = [&text](int i, std::int64_t v, std::int64_t ohne) {
+        if (v == ohne)
+            std::snprintf(text[i], sizeof text[i], "none");
+        else
+            std::snprintf(text[i], sizeof text[i], "%lld", static_cast<long long>(v));
+    };
+    wert(0, grenzen_.basiszeit, UnbegrenzteZeit);
+    wert(1, grenzen_.weicheGrenze, UnbegrenzteZeit);
+    wert(2, grenzen_.harteGrenze, UnbegrenzteZeit);
+    wert(3, grenzen_.knotenGrenze, UnbegrenzteKnoten);
+    wert(4, std::int64_t(grenzen_.tiefenGrenze) + 1, std::int64_t(KeineTiefenGrenze) + 1);
+    formatiere(ausgabe_, "info string limits base %s soft %s hard %s nodes %s depth %s", text[0], text[1], text[2],
+               text[3], text[4]);
 }
 
 void UciInterface_t::perftBefehl(const char* zeile) {

@@ -49,6 +49,8 @@ public:
 private:
     void position(const char* text);
     void go(const char* zeile);
+    // The "debug on" line of the limits a "go" set.
+    void zeigeGrenzen();
     void perftBefehl(const char* zeile);
     void setzeOption(const char* zeile);
     void erledigeTabelle();
