@@ -54,25 +54,33 @@ const Sondermodus_t Sondermodi[] = {
 
 constexpr int MaxZeile = 39999;  // characters of one input line
 
-// One line without its end. False at end of input, on a read error and for a
-// line longer than MaxZeile (all end the input loop). Bytes after a NUL are
-// kept but unseen by the string handling.
-bool liesZeile(char* puffer) {
+enum class Zeile_t { Gelesen, ZuLang, Ende };
+
+// One line without its end. `Ende` at end of input and on a read error;
+// `ZuLang` for a line longer than MaxZeile, which is read to its end and
+// dropped. Bytes after a NUL are kept but unseen by the string handling.
+Zeile_t liesZeile(char* puffer) {
     int n = 0;
     for (;;) {
         const int c = std::getc(stdin);
         if (c == EOF) {
             puffer[n] = 0;
-            return n > 0 && !std::ferror(stdin);
+            return n > 0 && !std::ferror(stdin) ? Zeile_t::Gelesen : Zeile_t::Ende;
         }
         if (c == '\n')
             break;
-        if (n == MaxZeile)
-            return false;
+        if (n == MaxZeile) {
+            int rest;
+            do
+                rest = std::getc(stdin);
+            while (rest != EOF && rest != '\n');
+            puffer[0] = 0;
+            return Zeile_t::ZuLang;
+        }
         puffer[n++] = char(c);
     }
     puffer[n] = 0;
-    return true;
+    return Zeile_t::Gelesen;
 }
 
 void entferneEndLeer(char* zeile) {
@@ -132,7 +140,15 @@ int main(int argc, char** argv) {
     std::unique_ptr<UciInterface_t> uci;  // under XBoard: driven by the XBoard interpreter
     static char zeile[MaxZeile + 1];
 
-    while (!beenden.load(std::memory_order_relaxed) && liesZeile(zeile)) {
+    for (Zeile_t gelesen; !beenden.load(std::memory_order_relaxed) && (gelesen = liesZeile(zeile)) != Zeile_t::Ende;) {
+        if (gelesen == Zeile_t::ZuLang) {
+            // Reported (under XBoard also as an error line) and skipped;
+            // the engine reads on.
+            std::fprintf(stderr, "info string input line longer than %d characters skipped\n", MaxZeile);
+            if (ausgabe)
+                ausgabe->fehler("line too long", "skipped");
+            continue;
+        }
         entferneEndLeer(zeile);
         char wort[16];
         erstesWort(zeile, wort);

@@ -260,14 +260,36 @@ TEST(EnginePipe, SetoptionGrenzfaelleUndUnsinn) {
     EXPECT_EQ(e.warteAufEnde(), 0);
 }
 
-TEST(EnginePipe, ZuLangeZeileBeendetWieEingabeende) {
-    EngineProzess_t e(ENGINE_PATH);
-    e.sende("uci");
-    ASSERT_TRUE(e.warteAuf("uciok"));
-    e.sende(std::string(40000, 'z'));
-    e.sende("isready");
-    EXPECT_FALSE(e.warteAuf("readyok", nullptr, 20000).has_value());
-    EXPECT_EQ(e.warteAufEnde(), 0);
+// A line longer than the engine reads (39,999 characters) is reported and
+// skipped in both protocols, with and without "debug on"; the engine reads on
+// and answers the next command. A line just within the limit is read.
+TEST(EnginePipe, ZuLangeZeileWirdGemeldetUndUebersprungen) {
+    struct Fall_t {
+        std::vector<std::string> anfang;  // handshake up to the long line
+        std::string frage, antwort;       // after the long line
+        std::string meldung;              // on standard output, or empty (UCI)
+    };
+    const Fall_t faelle[] = {
+        {{"uci"}, "isready", "readyok", ""},
+        {{"uci", "debug on"}, "isready", "readyok", ""},
+        {{"xboard", "protover 2"}, "ping 7", "pong 7", "Error (line too long): skipped"},
+    };
+    for (const Fall_t& f : faelle) {
+        EngineProzess_t e(ENGINE_PATH);
+        for (const std::string& z : f.anfang)
+            e.sende(z);
+        ASSERT_TRUE(e.warteAuf(f.anfang[0] == "uci" ? "uciok" : "feature done=1").has_value());
+        e.sende(std::string(40000, 'z'));
+        e.sende(std::string(39990, ' ') + f.frage);
+        std::vector<std::string> davor;
+        ASSERT_TRUE(e.warteAuf(f.antwort, &davor, 20000).has_value()) << f.anfang.back();
+        if (!f.meldung.empty())
+            EXPECT_NE(std::find(davor.begin(), davor.end(), f.meldung), davor.end()) << f.anfang.back();
+        EXPECT_NE(e.fehlerAusgabe().find("info string input line longer than 39999 characters skipped"),
+                  std::string::npos);
+        e.sende("quit");
+        EXPECT_EQ(e.warteAufEnde(), 0);
+    }
 }
 
 TEST(EnginePipe, EingabeendeBeendetDasPondern) {
