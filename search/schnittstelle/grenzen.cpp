@@ -52,8 +52,9 @@ void Suchgrenzen_t::setze(const Suchparameter_t& p) {
         return;
     }
     if (p.knoten > 0) {
-        knotenGrenze = std::clamp<std::int64_t>(p.knoten, 200, UnbegrenzteKnoten);
-        harteKnotenGrenze = knotenGrenze > UnbegrenzteKnoten / 10 ? UnbegrenzteKnoten : 10 * knotenGrenze;
+        // Fixed-node matches compare engines at the count they were given:
+        // the search stops there, also inside an iteration.
+        knotenGrenze = harteKnotenGrenze = std::min(p.knoten, UnbegrenzteKnoten);
         return;
     }
 

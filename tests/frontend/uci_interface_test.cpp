@@ -180,7 +180,7 @@ TEST_F(UciTest, GoFuelltDieGrenzen) {
 
     uci.verarbeite("go nodes 50");
     (void)bestmove();
-    EXPECT_EQ(grenzen.harteKnotenGrenze, 2000);
+    EXPECT_EQ(grenzen.harteKnotenGrenze, 50);
 
     uci.verarbeite("go depth 5 mate 2");
     (void)bestmove();

@@ -60,10 +60,10 @@ const GrenzenFall_t Faelle[] = {
     {"infinite mit Uhr",    unendlich(uhr(1000)),                        U, U, U, UK, UK, 1000},
     {"movetime",            mit(uhr(1000), &Suchparameter_t::movetime, 500), U, U, 500, UK, UK, 1000},
     {"movetime riesig",     mit({}, &Suchparameter_t::movetime, Max64),  U, U, U, UK, UK, 1000},
-    {"Knoten 50",           mit({}, &Suchparameter_t::knoten, 50),       U, U, U, 200, 2000, 1000},
-    {"Knoten 10^6",         mit({}, &Suchparameter_t::knoten, 1000000),  U, U, U, 1000000, 10000000, 1000},
+    {"Knoten 50",           mit({}, &Suchparameter_t::knoten, 50),       U, U, U, 50, 50, 1000},
+    {"Knoten 10^6",         mit({}, &Suchparameter_t::knoten, 1000000),  U, U, U, 1000000, 1000000, 1000},
     {"Knoten riesig",       mit({}, &Suchparameter_t::knoten, Max64),    U, U, U, UK, UK, 1000},
-    {"Knoten knapp",        mit({}, &Suchparameter_t::knoten, UK / 10 + 1), U, U, U, UK / 10 + 1, UK, 1000},
+    {"Knoten knapp",        mit({}, &Suchparameter_t::knoten, UK - 1), U, U, U, UK - 1, UK - 1, 1000},
 };
 // clang-format on
 
@@ -96,7 +96,7 @@ TEST(Suchgrenzen, RiesigeUhrBleibtImBereich) {
 TEST(Suchgrenzen, UhrNachKnotenVergisstDieHarteKnotengrenze) {
     Suchgrenzen_t g;
     g.setze(mit({}, &Suchparameter_t::knoten, 50));
-    ASSERT_EQ(g.harteKnotenGrenze, 2000);
+    ASSERT_EQ(g.harteKnotenGrenze, 50);
     g.setze(uhr(1000));
     EXPECT_EQ(g.harteKnotenGrenze, UK);
     EXPECT_EQ(g.knotenGrenze, UK);
@@ -133,8 +133,8 @@ TEST(Suchgrenzen, NaechsteIterationTiefeUndKnoten) {
     g.setze(p);
     EXPECT_TRUE(g.naechsteIteration(299, 7, 0));
     EXPECT_FALSE(g.naechsteIteration(300, 7, 0));
-    EXPECT_FALSE(g.harteGrenzeErreicht(2999));
-    EXPECT_TRUE(g.harteGrenzeErreicht(3000));
+    EXPECT_FALSE(g.harteGrenzeErreicht(299));
+    EXPECT_TRUE(g.harteGrenzeErreicht(300));
 }
 
 TEST(Suchgrenzen, AnfangszustandUnbegrenzt) {
