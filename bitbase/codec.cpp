@@ -25,8 +25,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -438,7 +439,11 @@ void fuelleFreieBits(std::uint8_t* unten, const std::uint8_t* obenEin) {
 bool schreibeBitbase(const char* dateiname, std::uint8_t* zustaende, std::uint64_t bytes) {
     const std::uint64_t bloecke = bytes / 1024;
     std::vector<std::uint8_t> index(bloecke * BitbaseEintragBytes);
-    std::map<std::string, std::uint32_t> bekannt;  // stored bytes -> offset
+    // Distinct stored blocks by a hash of their bytes: offset and length. The
+    // bytes themselves are compared where they already lie, in the compacted
+    // data at the front of the state table, so a six-piece table's millions
+    // of blocks cost a few words each, not a copy.
+    std::unordered_multimap<std::uint64_t, std::pair<std::uint32_t, std::uint16_t>> bekannt;
     std::uint64_t naechster = index.size();         // file offset of the next new block
     std::uint64_t schreibPos = 0;                   // compacted data, in place over the states
     for (std::uint64_t blk = 0; blk < bloecke; ++blk) {
@@ -474,24 +479,31 @@ bool schreibeBitbase(const char* dateiname, std::uint8_t* zustaende, std::uint64
         std::uint8_t gepackt[BitbaseBlockBytes];
         const int e = kodiereBlock(unten, gepackt);
         const bool roh = e >= BitbaseBlockBytes;
-        const std::string schluessel(reinterpret_cast<const char*>(roh ? unten : gepackt), std::size_t(roh ? 512 : e));
+        const std::uint8_t* daten = roh ? unten : gepackt;
+        const std::size_t laenge = roh ? 512 : std::size_t(e);
         const int code = roh ? 0 : laengenCode(e);
-        std::uint32_t offset;
-        const auto gefunden = bekannt.find(schluessel);
-        if (gefunden != bekannt.end()) {
-            offset = gefunden->second;
-        } else {
+        std::uint64_t h = 0xcbf29ce484222325ULL ^ laenge;  // FNV-1a
+        for (std::size_t j = 0; j < laenge; ++j)
+            h = (h ^ daten[j]) * 0x100000001b3ULL;
+        std::uint32_t offset = 0;
+        bool gefunden = false;
+        for (auto [it, ende] = bekannt.equal_range(h); it != ende && !gefunden; ++it) {
+            const std::uint8_t* alt = zustaende + (it->second.first - index.size());
+            gefunden = it->second.second == laenge && std::memcmp(alt, daten, laenge) == 0;
+            offset = it->second.first;
+        }
+        if (!gefunden) {
             // Offsets of 0xffffff00 and above would read as uniform entries.
             if (naechster >= 0xffffff00u) {
                 std::fprintf(stderr, "bitbase: %s: data part too large for 32-bit offsets\n", dateiname);
                 return false;
             }
             offset = std::uint32_t(naechster);
-            bekannt.emplace(schluessel, offset);
+            bekannt.emplace(h, std::make_pair(offset, std::uint16_t(laenge)));
             // Block blk's states start at blk * 1024 >= schreibPos + 512.
-            std::memcpy(zustaende + schreibPos, schluessel.data(), schluessel.size());
-            schreibPos += schluessel.size();
-            naechster += schluessel.size();
+            std::memmove(zustaende + schreibPos, daten, laenge);
+            schreibPos += laenge;
+            naechster += laenge;
         }
         for (int b = 0; b < 4; ++b)
             eintrag[b] = std::uint8_t(offset >> (8 * b));
