@@ -144,6 +144,22 @@ def indexzahl(name):
     return ((64 if leit >= 0 else 20) << (6 * (len(slots) - 1))) >> paare
 
 
+def speicher_mb(name, threads=1):
+    """A bound of a creation's peak memory in MB: the state table (2 bits an
+    index), the work queue, the caches of smaller bitbases, the writer's
+    table of distinct blocks and the program itself."""
+    n = indexzahl(name)
+    q = (n >> 11) | (n >> 12)
+    for k in (1, 2, 4, 8, 16, 32):
+        q |= q >> k
+    summe = n // 4 + (q + 1) * 8 + (n // 4096) * 64 + 64 * 2**20
+    if threads < 2:
+        summe += 150123123 if len(name) >= 6 else 40123123
+    else:
+        summe += min(threads, 32) * (n // 389 + 131072 * 8)
+    return summe // 2**20 + 1
+
+
 def dauer(s):
     s = int(s)
     return "%d:%02d:%02d" % (s // 3600, s // 60 % 60, s % 60)
