@@ -4,6 +4,7 @@
 // searches.
 #include <atomic>
 #include <cctype>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -105,6 +106,9 @@ void erstesWort(const char* zeile, char* wort) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A file-size limit makes a write fail (and the writer report it and keep
+    // the old file) instead of killing the engine halfway.
+    std::signal(SIGXFSZ, SIG_IGN);
     for (const Sondermodus_t& m : Sondermodi) {
         if (argc != m.argumente + 2 || std::strcmp(argv[1], m.name) != 0)
             continue;
