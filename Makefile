@@ -109,7 +109,8 @@ install: configure
 	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(abspath $(PREFIX))"
 
 # The shipped opening book, built by the engine's own "book add" and "book
-# write" fed over standard input: every game of the full collections in
+# write" fed over standard input (ended without "quit", which would stop the
+# commands still running): every game of the full collections in
 # data/games (unpacked into build/games), then a book of the moves seen with a
 # weight of at least BOOK_THRESHOLD / 1000 games, weighted within
 # BOOK_WIDTH rating points of the best. Same games, same file, byte for byte.
@@ -129,6 +130,5 @@ book: build $(BOOK_GAMES)
 	@{ echo uci; \
 	   for f in $(BOOK_GAMES); do echo "book add $$f"; done; \
 	   echo "book write $(BOOK_FILE) threshold $(BOOK_THRESHOLD) width $(BOOK_WIDTH)"; \
-	   echo "book entropy $(BOOK_FILE)"; \
-	   echo quit; } | $(BUILD)/engine | sed -n '/^info book/p'
+	   echo "book entropy $(BOOK_FILE)"; } | $(BUILD)/engine | sed -n '/^info book/p'
 	@ls -l $(BOOK_FILE)

@@ -9,6 +9,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "board/dateien.h"
 #include "board/notation.h"
 #include "board/partie.h"
 #include "board/zufall.h"
@@ -291,7 +292,7 @@ struct Wanderung_t {
     }
 
     // Leaf (true) or inner; writes the last book positions.
-    bool schreibe(std::unordered_set<std::uint64_t>& besucht, std::FILE* aus, int tiefe) {
+    bool schreibe(std::unordered_set<std::uint64_t>& besucht, Dateischreiber_t& aus, int tiefe) {
         const std::uint64_t k = p.schluessel();
         if (!besucht.insert(k).second)
             return true;
@@ -318,8 +319,7 @@ struct Wanderung_t {
         if (w > 0) {
             char fen[128];
             schreibeFen(p.s.amZug == Weiss ? p.s : p.f, fen);
-            std::fprintf(aus, "%g %s\n", w, fen);
-            std::fflush(aus);
+            aus.formatiere("%g %s\n", w, fen);
             w = 0;
         }
         return false;
@@ -346,22 +346,24 @@ double Buch_t::entropie(const char* buchDatei) {
     return bits > 0 ? bits : 0.0;
 }
 
-void Buch_t::schreibeStellungen(const char* buchDatei, const char* ausgabeDatei) {
+bool Buch_t::schreibeStellungen(const char* buchDatei, const char* ausgabeDatei, std::string* meldung) {
     dateiname_ = buchDatei;
     if (!lade())
-        return;
+        return false;
     Wanderung_t w{tabelle_, {}, {}, {}};
     Stellung_t grund;
     setzeGrundstellung(grund);
     w.p.setze(grund);
     w.besuche(1.0, 0);
-    std::FILE* aus = std::fopen(ausgabeDatei, "w");
-    if (!aus)
-        return;
+    Dateischreiber_t aus(ausgabeDatei);
     std::unordered_set<std::uint64_t> besucht;
     w.p.setze(grund);
     (void)w.schreibe(besucht, aus, 0);
-    std::fclose(aus);
+    if (aus.schliesse())
+        return true;
+    if (meldung)
+        *meldung = aus.meldung();
+    return false;
 }
 
 bool Buch_t::waehleZug(const char* buchDatei, const Stellung_t& s, Zug& zug, Zug* ponder) {

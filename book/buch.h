@@ -57,9 +57,10 @@ public:
     [[nodiscard]] bool lade();
     // Entropy of the book in bits; 0 when it does not load.
     [[nodiscard]] double entropie(const char* buchDatei);
-    // Writes the last book positions ("%g FEN" per line); nothing when the
-    // book does not load or the output cannot be opened.
-    void schreibeStellungen(const char* buchDatei, const char* ausgabeDatei);
+    // Writes the last book positions ("%g FEN" per line). False when the
+    // book does not load or the output cannot be written (the file is then
+    // left as it was; `meldung` gets the report).
+    bool schreibeStellungen(const char* buchDatei, const char* ausgabeDatei, std::string* meldung = nullptr);
 
     // A move drawn by weight from the book `buchDatei` (reloaded when the name
     // changes; found as findeBuchdatei says); `ponder`, unless null, gets the

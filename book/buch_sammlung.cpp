@@ -3,19 +3,25 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <thread>
 #include <type_traits>
 #include <unordered_map>
 
+#include "board/dateien.h"
 #include "board/notation.h"
 #include "board/partie.h"
 #include "book/pgn_leser.h"
 #include "search/schnittstelle/ausgabe.h"
 #include "search/schnittstelle/grenzen.h"
 #include "search/schnittstelle/optionen.h"
+#include "search/suche.h"
 #include "search/sucher.h"
 
 namespace {
@@ -49,7 +55,7 @@ struct Elo_t {
     double oben = -100000, unten = -100000;        // "top" and "bottom"
 };
 
-Elo_t berechneElo(const char* datei) {
+Elo_t berechneElo(const char* datei, const std::atomic<bool>* stop) {
     Elo_t elo;
     PgnLeser_t leser;
     if (!leser.oeffne(datei))
@@ -67,6 +73,8 @@ Elo_t berechneElo(const char* datei) {
     std::vector<Zug> zuege;
     PgnTags tags;
     while (leser.liesPartie(zuege, tags)) {
+        if (stop && stop->load(std::memory_order_relaxed))
+            return elo;
         const std::string& r = tags["Result"];
         if (r == "*")
             continue;
@@ -122,13 +130,6 @@ void meldeOeffnungsfehler(const char* text, const char* datei, std::FILE* ziel =
 bool istOrdner(std::FILE* f) {
     struct stat info;
     return fstat(fileno(f), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-// Same file (device and inode)? Writing to the file being read would
-// truncate it before it is read.
-bool selbeDatei(const char* a, const char* b) {
-    struct stat sa, sb;
-    return stat(a, &sa) == 0 && stat(b, &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 }  // namespace
@@ -203,18 +204,26 @@ bool BuchSammlung_t::fuegePartieHinzu(const std::vector<Zug>& zuege, const Stell
     return true;
 }
 
-bool BuchSammlung_t::fuegePgnHinzu(const char* datei, unsigned wert, bool calcElo) {
+bool BuchSammlung_t::fuegePgnHinzu(const char* datei, unsigned wert, bool calcElo, const std::atomic<bool>* stop,
+                                   long* partien) {
+    long gelesen = 0;
+    if (partien)
+        *partien = 0;
     PgnLeser_t leser;
     if (!leser.oeffne(datei))
         return false;
+    const auto gestoppt = [stop] { return stop && stop->load(std::memory_order_relaxed); };
     Elo_t elo;
     if (calcElo)
-        elo = berechneElo(datei);
+        elo = berechneElo(datei, stop);
     std::vector<Zug> zuege;
     PgnTags tags;
     int ergebnis = 0, weissElo = 0, schwarzElo = 0;
     std::string fen;
-    while (leser.liesGefiltertePartie(zuege, &tags, &ergebnis, &fen, &weissElo, &schwarzElo, -1)) {
+    // A stop ends the import between two games: each game is added whole or not at all.
+    while (!gestoppt() && leser.liesGefiltertePartie(zuege, &tags, &ergebnis, &fen, &weissElo, &schwarzElo, -1)) {
+        if (partien)
+            *partien = ++gelesen;
         const auto term = tags.find("Termination");
         if (term != tags.end() && term->second == "time")
             continue;
@@ -369,12 +378,12 @@ void BuchSammlung_t::bewerte(Buchstellung_t& p, Zugstatistik_t& vater, int tiefe
     vater.summeWxx = h * (dd * vater.summeWxx + ee * q);
 }
 
-void BuchSammlung_t::schreibeBaum(Buchstellung_t& p, std::FILE* aus, int tiefe, double breite) {
+long BuchSammlung_t::schreibeBaum(Buchstellung_t& p, Dateischreiber_t& aus, int tiefe, double breite) {
     if (tiefe >= MaxBuchTiefe)
-        return;
+        return 0;
     const auto [anfang, ende] = statistik.equal_range(p.schluessel());
     if (anfang == ende || anfang->second.besucht)
-        return;
+        return 0;
     std::vector<Zugstatistik_t*> behalten;
     for (auto it = anfang; it != ende; ++it) {
         it->second.besucht = 1;
@@ -383,6 +392,7 @@ void BuchSammlung_t::schreibeBaum(Buchstellung_t& p, std::FILE* aus, int tiefe, 
     }
     std::stable_sort(behalten.begin(), behalten.end(),
                      [](const Zugstatistik_t* a, const Zugstatistik_t* b) { return a->bewertung > b->bewertung; });
+    long zuege = 0;
     bool erster = true;
     for (const Zugstatistik_t* e : behalten) {
         const Zug z = p.normal(e->zug);
@@ -395,65 +405,95 @@ void BuchSammlung_t::schreibeBaum(Buchstellung_t& p, std::FILE* aus, int tiefe, 
         const double roh = 99 * dj / breite;
         const int gewicht = roh > 0 ? int(std::min(roh, 99.0)) : 0;
         if (!erster) {
-            std::fputc('\n', aus);
-            for (int i = 0; i < 10 * tiefe; ++i)
-                std::fputc(' ', aus);
+            aus.schreibe("\n");
+            aus.schreibe(std::string(std::size_t(10 * tiefe), ' '));
         }
         erster = false;
-        std::fprintf(aus, "%6s%3d ", text, gewicht);
-        schreibeBaum(p, aus, tiefe + 1, std::max(dj, minKindBreite));
+        aus.formatiere("%6s%3d ", text, gewicht);
+        ++zuege;
+        zuege += schreibeBaum(p, aus, tiefe + 1, std::max(dj, minKindBreite));
         nimmBuchzugZurueck(p, r);
-        std::fputs(" *", aus);
+        aus.schreibe(" *");
     }
+    return zuege;
 }
 
-bool BuchSammlung_t::schreibeBuch(const char* datei, int schwelle, int breite) {
+bool BuchSammlung_t::schreibeBuch(const char* datei, int schwelle, int breite, bool chess960) {
     // A width of 0 or less would divide by zero; 1 keeps only the best move weighted.
     if (breite <= 0)
         breite = 1;
     gewichtSchwelle = schwelle * 0.001;
     minKindBreite = std::max(breite < 3 ? breite / 2.0 : 3.0, 0.5);
+    // The classical start position, or every Chess960 start position (the
+    // classical one is number 518) the collection has moves for, each tree
+    // after a "startpos N" of its own.
+    std::vector<std::pair<unsigned, Stellung_t>> starts;
+    if (!chess960) {
+        Stellung_t grund;
+        setzeGrundstellung(grund);
+        starts.emplace_back(0u, grund);
+    } else {
+        for (unsigned n = 0; n < 960; ++n) {
+            Partie_t partie;
+            Knoteninfo_t k;
+            setzePartie960(partie, k, n);
+            Buchstellung_t p;
+            p.setze(partie.stellung);
+            if (statistik.count(p.schluessel()))
+                starts.emplace_back(n, partie.stellung);
+        }
+    }
     for (auto& [k, e] : statistik)
         e.besucht = 0;
-    Stellung_t grund;
-    setzeGrundstellung(grund);
-    Buchstellung_t p;
-    p.setze(grund);
-    Zugstatistik_t wurzel;
-    bewerte(p, wurzel, 0);
+    for (const auto& [n, start] : starts) {
+        Buchstellung_t p;
+        p.setze(start);
+        Zugstatistik_t wurzel;
+        bewerte(p, wurzel, 0);
+    }
     for (auto& [k, e] : statistik)
         e.besucht = 0;
-    std::FILE* aus = std::fopen(datei, "w");
-    if (!aus) {
-        meldeOeffnungsfehler("info string error opening the output file ", datei, fehlerZiel);
+    Dateischreiber_t aus(datei);
+    long zuege = 0;
+    for (const auto& [n, start] : starts) {
+        Buchstellung_t p;
+        p.setze(start);
+        if (chess960)
+            aus.formatiere("%sstartpos %u\n", zuege ? "\n" : "", n);
+        zuege += schreibeBaum(p, aus, 0, breite);
+    }
+    // A book without a move would replace a good one with nothing: the
+    // file stays as it was and the collection is kept for another try.
+    if (zuege == 0) {
+        aus.verwerfe();
+        std::fprintf(fehlerZiel, "info string book write: no move has the threshold weight of %g games; %s not written\n",
+                     gewichtSchwelle, datei);
+        std::fflush(fehlerZiel);
         return false;
     }
-    schreibeBaum(p, aus, 0, breite);
-    std::fputs(" * -1\n", aus);
-    const bool gut = !std::ferror(aus);
-    if (std::fclose(aus) == 0 && gut)
+    aus.schreibe(" * -1\n");
+    if (aus.schliesse())
         return true;
-    meldeOeffnungsfehler("info string error writing the output file ", datei, fehlerZiel);
+    meldeOeffnungsfehler(aus.meldung().c_str(), "", fehlerZiel);
     return false;
 }
 
 // ---- memory file -----------------------------------------------------------
 
 bool BuchSammlung_t::schreibeSpeicher(const char* datei) const {
-    std::FILE* f = std::fopen(datei, "wb");
-    if (!f) {
-        meldeOeffnungsfehler("info string error opening the output file ", datei, fehlerZiel);
-        return false;
-    }
-    std::fwrite(&gesperrt, 1, 1, f);
-    std::fwrite(&gewichtSchwelle, 8, 1, f);
-    std::fwrite(&minKindBreite, 8, 1, f);
+    Dateischreiber_t f(datei);
+    const auto roh = [&f](const void* daten, std::size_t n) {
+        f.schreibe(std::string_view(static_cast<const char*>(daten), n));
+    };
+    roh(&gesperrt, 1);
+    roh(&gewichtSchwelle, 8);
+    roh(&minKindBreite, 8);
     const std::uint64_t n = signaturen.size();
-    std::fwrite(&n, 8, 1, f);
+    roh(&n, 8);
     for (const std::uint64_t s : signaturen)
-        std::fwrite(&s, 8, 1, f);
+        roh(&s, 8);
     const std::uint64_t m = statistik.size();
-    std::fwrite(&m, 8, 1, f);
+    roh(&m, 8);
     for (const auto& [k, e] : statistik) {
         unsigned char satz[SpeicherSatzGroesse] = {};
         std::memcpy(satz, &k, 8);
@@ -465,30 +505,30 @@ bool BuchSammlung_t::schreibeSpeicher(const char* datei) const {
         std::memcpy(satz + 40, &e.fehler, 4);
         std::memcpy(satz + 44, &e.zug, 4);
         satz[48] = e.besucht;
-        std::fwrite(satz, SpeicherSatzGroesse, 1, f);
+        roh(satz, SpeicherSatzGroesse);
     }
-    const bool gut = !std::ferror(f);
-    if (std::fclose(f) == 0 && gut)
+    if (f.schliesse())
         return true;
-    meldeOeffnungsfehler("info string error writing the output file ", datei, fehlerZiel);
+    meldeOeffnungsfehler(f.meldung().c_str(), "", fehlerZiel);
     return false;
 }
 
 bool BuchSammlung_t::liesSpeicher(const char* datei) {
-    statistik.clear();
-    signaturen.clear();
+    // Read into a new collection: a missing or broken file must not cost
+    // the one there is.
+    BuchSammlung_t neu;
     const auto scheitern = [&](std::FILE* f, const char* grund) {
         std::fprintf(fehlerZiel, "info string book readmem: file %s: %s\n", datei, grund);
         std::fflush(fehlerZiel);
         if (f)
             std::fclose(f);
-        statistik.clear();
-        signaturen.clear();
         return false;
     };
     std::FILE* f = std::fopen(datei, "rb");
     if (!f)
-        return scheitern(nullptr, "cannot open file");
+        return scheitern(nullptr, std::strerror(errno));
+    if (istOrdner(f))
+        return scheitern(f, "a folder, not a memory file");
     if (std::fseek(f, 0, SEEK_END) != 0)
         return scheitern(f, "cannot seek");
     const long groesse = std::ftell(f);
@@ -511,7 +551,7 @@ bool BuchSammlung_t::liesSpeicher(const char* datei) {
         std::uint64_t s;
         if (std::fread(&s, 8, 1, f) != 1)
             return scheitern(f, "truncated signatures");
-        signaturen.insert(s);
+        neu.signaturen.insert(s);
     }
     rest -= n * 8;
     std::uint64_t m = 0;
@@ -535,9 +575,11 @@ bool BuchSammlung_t::liesSpeicher(const char* datei) {
         std::memcpy(&e.fehler, satz + 40, 4);
         std::memcpy(&e.zug, satz + 44, 4);
         e.besucht = satz[48];
-        statistik.emplace_hint(statistik.end(), k, e);
+        neu.statistik.emplace_hint(neu.statistik.end(), k, e);
     }
     std::fclose(f);
+    statistik = std::move(neu.statistik);
+    signaturen = std::move(neu.signaturen);
     gesperrt = sperre;
     gewichtSchwelle = schwelle;
     minKindBreite = breite;
@@ -546,10 +588,16 @@ bool BuchSammlung_t::liesSpeicher(const char* datei) {
 
 // ---- searching listed positions --------------------------------------------
 
-bool sucheStellungen(Sucher_t& sucher, const char* eingabe, const char* ausgabe, std::int64_t knoten, int hash) {
+bool sucheStellungen(Sucher_t& sucher, const char* eingabe, const char* ausgabe, std::int64_t knoten, int hash,
+                     const std::atomic<bool>* stop) {
     std::FILE* ein = std::fopen(eingabe, "r");
     if (!ein) {
         meldeOeffnungsfehler("Fehler beim \xD6" "ffnen von ", eingabe);
+        return false;
+    }
+    if (istOrdner(ein)) {
+        std::fclose(ein);
+        std::fprintf(stderr, "info string book makepos: %s is a folder, not a list of positions\n", eingabe);
         return false;
     }
     if (selbeDatei(eingabe, ausgabe)) {
@@ -557,10 +605,12 @@ bool sucheStellungen(Sucher_t& sucher, const char* eingabe, const char* ausgabe,
         std::fprintf(stderr, "info string book makepos: output file %s is the input file\n", ausgabe);
         return false;
     }
-    std::FILE* aus = std::fopen(ausgabe, "w");
-    if (!aus) {
+    // Each finished line goes to the file at once (a killed run keeps it in
+    // the temporary file); the output replaces the old one only when complete.
+    Dateischreiber_t aus(ausgabe);
+    if (!aus.offen()) {
         std::fclose(ein);
-        meldeOeffnungsfehler("Fehler beim \xD6" "ffnen von ", ausgabe);
+        std::fprintf(stderr, "%s\n", aus.meldung().c_str());
         return false;
     }
     Optionen_t optionen(UciOptionen);
@@ -568,9 +618,11 @@ bool sucheStellungen(Sucher_t& sucher, const char* eingabe, const char* ausgabe,
     std::snprintf(befehl, sizeof befehl, "setoption name Hash value %d", hash);
     (void)optionen.setze(befehl);
     (void)optionen.setze("setoption name OwnBook value false");
+    const auto gestoppt = [stop] { return stop && stop->load(std::memory_order_relaxed); };
 
+    long gesucht = 0;
     char zeile[512];
-    while (std::fgets(zeile, sizeof zeile, ein)) {
+    while (!gestoppt() && std::fgets(zeile, sizeof zeile, ein)) {
         if (std::strlen(zeile) == sizeof zeile - 1 && zeile[sizeof zeile - 2] != '\n') {
             int c;
             while ((c = std::fgetc(ein)) != EOF && c != '\n') {
@@ -601,20 +653,49 @@ bool sucheStellungen(Sucher_t& sucher, const char* eingabe, const char* ausgabe,
         grenzen.setze(parameter);
         TestAusgabe_t test;
         sucher.warteBisFertig();
-        sucher.starte(partie, optionen, SucheFlagSynchron, grenzen, test);
+        // On the searcher's own thread, so a stop is seen while it searches.
+        sucher.starte(partie, optionen, 0, grenzen, test);
+        while (sucher.beschaeftigt()) {
+            if (gestoppt()) {
+                sucher.stoppe();
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        if (gestoppt())
+            break;
+        ++gesucht;
         char zug[8];
         schreibeZug(partie.stellung, test.bester, zug);
-        std::fprintf(aus, "%s %d%s\n", zug, test.letzterScore, fen);
-        std::fflush(aus);
+        aus.formatiere("%s %d%s\n", zug, test.letzterScore, fen);
+        if (!aus.leere())
+            break;
     }
+    const bool lesefehler = std::ferror(ein) != 0;
     std::fclose(ein);
-    std::fclose(aus);
+    if (gestoppt()) {
+        aus.verwerfe();
+        std::fprintf(stderr, "info string book makepos stopped after %ld positions; %s not written\n", gesucht,
+                     ausgabe);
+        return false;
+    }
+    if (lesefehler) {
+        aus.verwerfe();
+        std::fprintf(stderr, "info string book makepos: error reading %s; %s not written\n", eingabe, ausgabe);
+        return false;
+    }
+    if (!aus.schliesse()) {
+        std::fprintf(stderr, "%s\n", aus.meldung().c_str());
+        return false;
+    }
     return true;
 }
 
 // ---- the "book" command ----------------------------------------------------
 
 namespace {
+
+constexpr long long MaxWert = 1000000;  // "value": at most a thousand games' weight per game
 
 const char* ueberspringeLeer(const char* p) {
     while (*p == ' ' || *p == '\t')
@@ -644,21 +725,37 @@ bool dateiArgument(const char* text, std::initializer_list<const char*> folge, s
     return true;
 }
 
-// The number after a keyword ("value", "threshold", ...), or the default.
-template <typename T>
-T zahlNach(const char* text, const char* muster, T vorgabe) {
+// The number after a keyword ("threshold", ...), or the default.
+long long zahlNach(const char* text, const char* muster, long long vorgabe) {
     const char* f = std::strstr(text, muster);
     if (!f)
         return vorgabe;
     char format[64];
-    std::snprintf(format, sizeof format, "%s%s", muster, std::is_same_v<T, unsigned> ? "%u" : "%lld");
-    if constexpr (std::is_same_v<T, unsigned>) {
-        unsigned w = vorgabe;
-        return std::sscanf(f, format, &w) == 1 ? w : vorgabe;
-    } else {
-        long long w = vorgabe;
-        return std::sscanf(f, format, &w) == 1 ? T(w) : vorgabe;
+    std::snprintf(format, sizeof format, "%s%%lld", muster);
+    long long w = vorgabe;
+    return std::sscanf(f, format, &w) == 1 ? w : vorgabe;
+}
+
+// " value V": a whole number 1..MaxWert (default 1000). A negative value
+// would wrap, 0 would give weightless statistics: both are refused.
+bool wertNach(const char* text, const char* befehl, unsigned& wert) {
+    wert = 1000;
+    const char* f = std::strstr(text, " value ");
+    if (!f)
+        return true;
+    const char* zahl = ueberspringeLeer(f + 7);
+    char* ende = nullptr;
+    errno = 0;
+    const long long w = std::strtoll(zahl, &ende, 10);
+    const bool ganz = ende != zahl && (*ende == 0 || *ende == ' ' || *ende == '\t' || *ende == '\r');
+    if (!ganz || errno == ERANGE || w < 1 || w > MaxWert) {
+        const std::size_t n = std::strcspn(zahl, " \t\r\n");
+        std::fprintf(stderr, "info string book %s: value must be a whole number from 1 to %lld, not \"%.*s\"\n",
+                     befehl, MaxWert, int(n), zahl);
+        return false;
     }
+    wert = unsigned(w);
+    return true;
 }
 
 bool endetMit(const char* text, const char* ende) {
@@ -666,9 +763,14 @@ bool endetMit(const char* text, const char* ende) {
     return a >= b && !std::strcmp(text + a - b, ende);
 }
 
+void ohneSammlung(const std::string& befehl) {
+    std::fprintf(stderr, "info string book %s: no collection (book add, addpos or readmem first)\n", befehl.c_str());
+}
+
 }  // namespace
 
-void buchBefehl(const char* zeile, std::unique_ptr<BuchSammlung_t>& sammlung, Ausgabe_t& ausgabe, Sucher_t& sucher) {
+void buchBefehl(const char* zeile, std::unique_ptr<BuchSammlung_t>& sammlung, Ausgabe_t& ausgabe,
+                const std::atomic<bool>& stop) {
     const char* p = ueberspringeLeer(zeile);
     if (std::strncmp(p, "book", 4) != 0)
         return;
@@ -681,6 +783,12 @@ void buchBefehl(const char* zeile, std::unique_ptr<BuchSammlung_t>& sammlung, Au
     const std::string befehl(p, laenge);
     const char* rest = p + laenge;  // starts with the blank after the word
     std::string datei;
+    // A command queued behind one that was stopped does not run: "stop"
+    // and "quit" end the whole queue.
+    if (stop.load(std::memory_order_relaxed)) {
+        std::fprintf(stderr, "info string book %s: not run, stopped\n", befehl.c_str());
+        return;
+    }
 
     if (befehl == "delete") {
         sammlung.reset();
@@ -688,39 +796,58 @@ void buchBefehl(const char* zeile, std::unique_ptr<BuchSammlung_t>& sammlung, Au
         if (sammlung)
             sammlung->gesperrt = befehl == "lock";
     } else if (befehl == "add") {
-        if (!dateiArgument(rest, {" value ", " CalcELO"}, datei))
+        unsigned wert = 0;
+        if (!dateiArgument(rest, {" value ", " CalcELO"}, datei) || !wertNach(rest, "add", wert))
             return;
-        const unsigned wert = zahlNach<unsigned>(rest, " value ", 1000u);
         const bool calcElo = std::strstr(rest, " CalcELO ") || std::strstr(rest, " CalcELO\r") ||
                              std::strstr(rest, " CalcELO\n") || endetMit(rest, " CalcELO");
         if (!sammlung)
             sammlung = std::make_unique<BuchSammlung_t>();
-        (void)sammlung->fuegePgnHinzu(datei.c_str(), wert, calcElo);
+        long partien = 0;
+        (void)sammlung->fuegePgnHinzu(datei.c_str(), wert, calcElo, &stop, &partien);
+        if (stop.load(std::memory_order_relaxed))
+            std::fprintf(stderr, "info string book add stopped after %ld games of %s\n", partien, datei.c_str());
     } else if (befehl == "readmem") {
         if (!dateiArgument(rest, {}, datei))
             return;
-        if (!sammlung)
-            sammlung = std::make_unique<BuchSammlung_t>();
-        (void)sammlung->liesSpeicher(datei.c_str());
+        // Into a new collection: a failed read keeps the one there is.
+        auto neu = std::make_unique<BuchSammlung_t>();
+        if (neu->liesSpeicher(datei.c_str()))
+            sammlung = std::move(neu);
     } else if (befehl == "writemem") {
-        if (sammlung && dateiArgument(rest, {}, datei))
+        if (!sammlung)
+            ohneSammlung(befehl);
+        else if (dateiArgument(rest, {}, datei))
             (void)sammlung->schreibeSpeicher(datei.c_str());
     } else if (befehl == "write" || befehl == "writeEPD" || befehl == "write960") {
-        if (!sammlung || !dateiArgument(rest, {" threshold ", " width "}, datei))
+        if (!sammlung) {
+            ohneSammlung(befehl);
             return;
-        if (befehl != "write960") {
-            const int schwelle = int(zahlNach<long long>(rest, " threshold ", VorgabeSchwelle));
-            const int breite = int(zahlNach<long long>(rest, " width ", VorgabeBreite));
-            // Hours of "add" must not vanish because the book file could
-            // not be written: the collection stays for another try.
-            if (!sammlung->schreibeBuch(datei.c_str(), schwelle, breite))
-                return;
         }
+        if (!dateiArgument(rest, {" threshold ", " width "}, datei))
+            return;
+        const int schwelle = int(zahlNach(rest, " threshold ", VorgabeSchwelle));
+        const int breite = int(zahlNach(rest, " width ", VorgabeBreite));
+        // Hours of "add" must not vanish because the book file could
+        // not be written: the collection stays for another try.
+        if (!sammlung->schreibeBuch(datei.c_str(), schwelle, breite, befehl == "write960"))
+            return;
         sammlung.reset();
     } else if (befehl == "entropy") {
         if (!dateiArgument(rest, {}, datei))
             return;
+        std::FILE* f = std::fopen(datei.c_str(), "rb");
+        if (!f) {
+            std::fprintf(stderr, "info string book entropy: cannot read %s: %s\n", datei.c_str(), std::strerror(errno));
+            return;
+        }
+        std::fclose(f);
         Buch_t buch;
+        buch.setzeDateiname(datei.c_str());
+        if (!buch.lade()) {
+            std::fprintf(stderr, "info string book entropy: %s is not a book file\n", datei.c_str());
+            return;
+        }
         char text[128];
         std::snprintf(text, sizeof text, "info book entropy %10.2f", buch.entropie(datei.c_str()));
         verdichteLeer(text);
@@ -736,21 +863,32 @@ void buchBefehl(const char* zeile, std::unique_ptr<BuchSammlung_t>& sammlung, Au
             return;
         }
         Buch_t buch;
-        buch.schreibeStellungen(datei.c_str(), aus.c_str());
+        buch.setzeDateiname(datei.c_str());
+        if (!buch.lade()) {
+            std::fprintf(stderr, "info string book positions: %s is not a book file\n", datei.c_str());
+            return;
+        }
+        std::string meldung;
+        if (!buch.schreibeStellungen(datei.c_str(), aus.c_str(), &meldung))
+            std::fprintf(stderr, "%s\n", meldung.c_str());
     } else if (befehl == "makepos") {
         std::string aus;
         const char* o = std::strstr(rest, " out ");
         if (!o || !dateiArgument(rest, {" out "}, datei) || !dateiArgument(o + 5, {" nodes ", " hash "}, aus))
             return;
-        const std::int64_t knoten = zahlNach<long long>(rest, " nodes ", 1000000);
-        const int hash = int(zahlNach<long long>(rest, " hash ", 3));
-        (void)sucheStellungen(sucher, datei.c_str(), aus.c_str(), knoten, hash);
+        const std::int64_t knoten = zahlNach(rest, " nodes ", 1000000);
+        const int hash = int(std::clamp<long long>(zahlNach(rest, " hash ", 3), 1, 32000));
+        // A searcher of its own: this runs as a job on the engine's searcher.
+        Suche_t sucher;
+        (void)sucheStellungen(sucher, datei.c_str(), aus.c_str(), knoten, hash, &stop);
     } else if (befehl == "addpos") {
-        if (!dateiArgument(rest, {" value "}, datei))
+        unsigned wert = 0;
+        if (!dateiArgument(rest, {" value "}, datei) || !wertNach(rest, "addpos", wert))
             return;
-        const unsigned wert = zahlNach<unsigned>(rest, " value ", 1000u);
         if (!sammlung)
             sammlung = std::make_unique<BuchSammlung_t>();
         (void)sammlung->fuegeStellungenHinzu(datei.c_str(), wert);
+    } else {
+        std::fprintf(stderr, "info string book: unknown sub-command \"%s\"\n", befehl.c_str());
     }
 }

@@ -6,6 +6,7 @@
 //
 // The UCI interpreter owns at most one collection, creates it on demand and
 // destroys it after every write; everything runs on the input thread.
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <map>
@@ -19,6 +20,7 @@
 #include "book/buch.h"
 
 class Ausgabe_t;
+class Dateischreiber_t;
 class Sucher_t;
 
 // Statistics of one move in one position. Results are from the view of the
@@ -44,17 +46,21 @@ public:
     // Adds the sums to the (key, move) entry; a new pair only when unlocked.
     void addiere(std::uint64_t schluessel, const Zugstatistik_t& werte);
     // False when the file cannot be opened or a game in it is bad (the games
-    // before it stay added); the PGN reader reports the problem.
-    bool fuegePgnHinzu(const char* datei, unsigned wert, bool calcElo);
+    // before it stay added); the PGN reader reports the problem. `stop`, when
+    // set, ends the import between two games; `partien` gets the games read.
+    bool fuegePgnHinzu(const char* datei, unsigned wert, bool calcElo, const std::atomic<bool>* stop = nullptr,
+                       long* partien = nullptr);
     // True when the game was admitted (long enough, not seen before).
     bool fuegePartieHinzu(const std::vector<Zug>& zuege, const Stellung_t& start, double ueberraschung,
                           double gewicht);
     bool fuegeStellungenHinzu(const char* datei, unsigned wert);
-    // False when the file cannot be written.
-    bool schreibeBuch(const char* datei, int schwelle, int breite);
+    // False, with a message and the file as it was, when the file cannot be
+    // written or the book would hold no move. `chess960`: the trees of every
+    // Chess960 start position with moves, each after "startpos N".
+    bool schreibeBuch(const char* datei, int schwelle, int breite, bool chess960 = false);
     bool schreibeSpeicher(const char* datei) const;
-    // On any problem (unreadable, short, absurd counts) the collection is left
-    // empty and a message names the file and the problem.
+    // On any problem (unreadable, short, absurd counts) the collection is
+    // left as it was and a message names the file and the problem.
     bool liesSpeicher(const char* datei);
 
     Statistik statistik;
@@ -66,14 +72,22 @@ public:
 
 private:
     void bewerte(Buchstellung_t& p, Zugstatistik_t& vater, int tiefe);
-    void schreibeBaum(Buchstellung_t& p, std::FILE* aus, int tiefe, double breite);
+    // The moves written.
+    long schreibeBaum(Buchstellung_t& p, Dateischreiber_t& aus, int tiefe, double breite);
 };
 
 // Searches the positions listed in `eingabe` (lines "probability FEN") with
-// about `knoten` nodes each on `sucher`, writing "move score FEN" lines for
-// "addpos". Works with any searcher; it is run synchronously.
-bool sucheStellungen(Sucher_t& sucher, const char* eingabe, const char* ausgabe, std::int64_t knoten, int hash);
+// about `knoten` nodes each on `sucher` (an idle searcher of any kind, whose
+// thread runs the searches), writing "move score FEN" lines for "addpos".
+// The output replaces `ausgabe` only when every position is done; `stop`
+// ends the run early (nothing written then). False, with a message, when
+// anything failed or it was stopped.
+bool sucheStellungen(Sucher_t& sucher, const char* eingabe, const char* ausgabe, std::int64_t knoten, int hash,
+                     const std::atomic<bool>* stop = nullptr);
 
 // The whole "book ..." command line. `sammlung` is the interpreter's
-// collection slot (created and destroyed here).
-void buchBefehl(const char* zeile, std::unique_ptr<BuchSammlung_t>& sammlung, Ausgabe_t& ausgabe, Sucher_t& sucher);
+// collection slot (created and destroyed here). Runs as a job on the
+// searcher's thread: `stop` ("stop", "quit") ends a long "add" or "makepos"
+// early, and a command that finds it set does not run.
+void buchBefehl(const char* zeile, std::unique_ptr<BuchSammlung_t>& sammlung, Ausgabe_t& ausgabe,
+                const std::atomic<bool>& stop);

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <string>
 
 #include "board/notation.h"
 #include "board/zugmachen.h"
@@ -110,14 +111,19 @@ void UciInterface_t::verarbeite(const char* zeile) {
         sucher_.stoppe();
     } else if (!std::strcmp(wort, "perft")) {
         perftBefehl(zeile);
-    } else if (!std::strcmp(wort, "book")) {
-        // The book tools run on this thread, and "makepos" on the searcher.
-        if (sucher_.beschaeftigt())
-            std::fprintf(stderr, "info string book: not while a search or perft runs; send 'stop' first\n");
-        else
-            buchBefehl(zeile, buchSammlung_, ausgabe_, sucher_);
-    } else if (!std::strcmp(wort, "time")) {
-        zeitBefehl(zeile, zeitTrainer_, std::cerr);
+    } else if (!std::strcmp(wort, "book") || !std::strcmp(wort, "time")) {
+        // Jobs on the searcher's thread like perft, in order with everything
+        // queued before: a long "book add", "makepos" or "time learn" never
+        // holds up the input, "isready" is answered when they are done, and
+        // "stop" and "quit" end them. Only these jobs touch the collection
+        // and the trainer.
+        const bool buch = wort[0] == 'b';
+        sucher_.fuehreAus([this, buch, text = std::string(zeile)](const std::atomic<bool>& stop) {
+            if (buch)
+                buchBefehl(text.c_str(), buchSammlung_, ausgabe_, stop);
+            else
+                zeitBefehl(text.c_str(), zeitTrainer_, std::cerr, &stop);
+        });
     }
 }
 

@@ -69,6 +69,8 @@ private:
     std::size_t tabellenBytes_ = 0;  // "Hash" as last handed to the searcher
     bool tabellePruefen_ = false;    // options were set since the last table work
     std::atomic<bool>& beenden_;
-    std::unique_ptr<BuchSammlung_t> buchSammlung_;  // "book": created on demand
-    std::unique_ptr<ZeitnetzTrainer_t> zeitTrainer_;  // "time": created on demand
+    // "book" and "time": created on demand, touched only by the book and
+    // time jobs on the searcher's thread (one job at a time).
+    std::unique_ptr<BuchSammlung_t> buchSammlung_;
+    std::unique_ptr<ZeitnetzTrainer_t> zeitTrainer_;
 };

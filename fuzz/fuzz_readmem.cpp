@@ -1,5 +1,5 @@
 // "book readmem" on arbitrary bytes: absurd counts are rejected before any
-// allocation, a rejected file leaves an empty collection, and an accepted one
+// allocation, a rejected file leaves the collection as it was, and an accepted one
 // writes back and reads again as the same collection.
 #include <cstddef>
 #include <cstdint>
@@ -31,7 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* daten, std::size_t gro
     PRUEFE(a.signaturen == b.signaturen && a.statistik.size() == b.statistik.size());
     for (auto x = a.statistik.begin(), y = b.statistik.begin(); x != a.statistik.end(); ++x, ++y)
         PRUEFE(x->first == y->first && std::memcmp(&x->second, &y->second, sizeof(double) * 3) == 0);
-    // The collection must also survive being written as a book.
-    PRUEFE(a.schreibeBuch("/dev/null", 0, 25));
+    // The collection must also survive being written as a book (one
+    // without a move from the start position is refused).
+    (void)a.schreibeBuch("/dev/null", 0, 25);
     return 0;
 }

@@ -68,8 +68,9 @@ def unpack_games(out_dir):
 
 
 def engine(path, commands):
-    """Runs the engine over its pipes with "uci", the commands and "quit"."""
-    text = "uci\n" + "".join(c + "\n" for c in commands) + "quit\n"
+    """Runs the engine over its pipes with "uci" and the commands; the end of
+    the input (not "quit", which would stop them) ends it once they are done."""
+    text = "uci\n" + "".join(c + "\n" for c in commands)
     done = subprocess.run([path], input=text, capture_output=True, text=True,
                           encoding="latin-1", check=False)
     for line in done.stderr.splitlines():

@@ -157,6 +157,12 @@ awk -v k="$holdout" 'int((NR - 1) / 30) % k != k - 1' "$out/alle.log" >"$out/tra
 awk -v k="$holdout" 'int((NR - 1) / 30) % k == k - 1' "$out/alle.log" >"$out/holdout.log"
 n_train=$(wc -l <"$out/training.log")
 n_hold=$(wc -l <"$out/holdout.log")
+# Both parts must hold lines, or the errors below would be blank figures.
+if [ "$n_train" -eq 0 ] || [ "$n_hold" -eq 0 ]; then
+    echo "only $n time-log lines in $out/logs: at least $((30 * (holdout - 1) + 1)) are needed (blocks of 30," \
+        "one block in $holdout held back); play more games" >&2
+    exit 1
+fi
 
 # The constant network: every weight 0, the output bias 0.08.
 {
@@ -167,9 +173,10 @@ n_hold=$(wc -l <"$out/holdout.log")
     echo "0.08 0 0 0 "
 } >"$out/konstant.txt"
 
-# Runs "time" lines through the engine and prints its replies.
+# Runs "time" lines through the engine and prints its replies. The input
+# ends without "quit", which would stop a "time learn" still running.
 zeit() {
-    { echo uci; printf '%s\n' "$@"; echo quit; } | "$engine" 2>&1 >/dev/null | grep '^info string' || true
+    { echo uci; printf '%s\n' "$@"; } | "$engine" 2>&1 >/dev/null | grep '^info string' || true
 }
 # The error of a network file on a log: one pass reports the error of the
 # network as it was read (the step comes after the error is summed).
@@ -188,13 +195,19 @@ partien=0
 [ -e "${pgns[0]}" ] && partien=$(cat "${pgns[@]}" | grep -c '^\[Result ' || true)
 zeitverluste=0
 [ -e "${pgns[0]}" ] && zeitverluste=$(cat "${pgns[@]}" | grep -ci '^\[Termination "time forfeit' || true)
+konstant=$(fehler "$out/konstant.txt" "$out/holdout.log")
+gelernt=$(fehler "$out/zeitnetz.txt" "$out/holdout.log")
+if [ -z "$trainiert" ] || [ -z "$konstant" ] || [ -z "$gelernt" ]; then
+    echo "the engine reported no error for a network; see $out/training.txt" >&2
+    exit 1
+fi
 {
     echo "games: $partien (time forfeits: $zeitverluste)"
     echo "log lines: $n (training $n_train, held back $n_hold)"
     echo "network: 16-$hidden-3-1, $passes passes"
     echo "training error (Mittlerer Fehler) of the trained network: $trainiert"
-    echo "held-back error, constant network 0.08: $(fehler "$out/konstant.txt" "$out/holdout.log")"
-    echo "held-back error, trained network:       $(fehler "$out/zeitnetz.txt" "$out/holdout.log")"
+    echo "held-back error, constant network 0.08: $konstant"
+    echo "held-back error, trained network:       $gelernt"
 } | tee "$out/report.txt"
 
 if [ $store = 1 ]; then

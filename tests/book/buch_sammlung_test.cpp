@@ -3,12 +3,16 @@
 // its hostile variants, "addpos", "makepos" and the "book" command line.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "board/notation.h"
@@ -332,8 +336,9 @@ TEST(BuchSammlung, KaputteSpeicherdateien) {
         const std::string meldung = testing::internal::GetCapturedStderr();
         EXPECT_NE(meldung.find("info string book readmem: file " + datei.pfad() + ": " + f.meldung), std::string::npos)
             << meldung;
-        EXPECT_TRUE(b.statistik.empty());
-        EXPECT_TRUE(b.signaturen.empty());
+        // The collection there was stays.
+        EXPECT_EQ(b.statistik.size(), 1u);
+        EXPECT_EQ(b.signaturen.size(), 1u);
     }
     // A well-formed file with one record of each.
     TempDatei_t gut("gut.mem", kopf + zahl(1) + zahl(5) + zahl(1) + satz);
@@ -410,9 +415,9 @@ public:
 
 TEST(BuchBefehl, UnterbefehleUndDateinamen) {
     ZeilenAusgabe_t ausgabe;
-    SucheZufall_t sucher(false);
+    std::atomic<bool> stop{false};
     std::unique_ptr<BuchSammlung_t> sammlung;
-    const auto befehl = [&](const std::string& zeile) { buchBefehl(zeile.c_str(), sammlung, ausgabe, sucher); };
+    const auto befehl = [&](const std::string& zeile) { buchBefehl(zeile.c_str(), sammlung, ausgabe, stop); };
 
     // A file name holding "lock" and "delete" is a file name.
     TempDatei_t pgn("lock delete.pgn", erstePartien("masters-classic-champions-400.pgn", 40));
@@ -431,13 +436,14 @@ TEST(BuchBefehl, UnterbefehleUndDateinamen) {
     testing::internal::CaptureStderr();
     befehl("book write /nonexistent/dir/x.opn threshold 1000 width 25");
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "info string error opening the output file /nonexistent/dir/x.opn\n");
+              "info string error writing /nonexistent/dir/x.opn: No such file or directory\n");
     ASSERT_TRUE(sammlung);
     // Writing that fails after the file opened (a full disk) is reported too.
     for (const char* zeile : {"book write /dev/full threshold 1000 width 25", "book writemem /dev/full"}) {
         testing::internal::CaptureStderr();
         befehl(zeile);
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), "info string error writing the output file /dev/full\n")
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "info string error writing /dev/full: No space left on device\n")
             << zeile;
         ASSERT_TRUE(sammlung);
         EXPECT_DOUBLE_EQ(summeGewichte(*sammlung), gewicht);
@@ -457,17 +463,26 @@ TEST(BuchBefehl, UnterbefehleUndDateinamen) {
     EXPECT_FALSE(sammlung);
     EXPECT_FALSE(buch.lies().empty());
     std::remove(buch.c());
+    testing::internal::CaptureStderr();
     befehl("book write " + buch.pfad());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "info string book write: no collection (book add, addpos or readmem first)\n");
     EXPECT_EQ(buch.lies(), "");
 
     TempDatei_t beispiel("befehl_beispiel.opn", "e2e4 99 e7e5 99 g1f3 99 * * d7d5 40 * * d2d4 60 * * -1");
     befehl("book entropy " + beispiel.pfad() + "  ");
+    // A missing or broken book is named as such, not measured as 0 bits.
+    TempDatei_t kaputt("befehl_kaputt.opn", "e2e4 -1 * -1");
+    testing::internal::CaptureStderr();
     befehl("book entropy /nonexistent.opn");
+    befehl("book entropy " + kaputt.pfad());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "info string book entropy: cannot read /nonexistent.opn: No such file or directory\n"
+              "info string book entropy: " + kaputt.pfad() + " is not a book file\n");
     // One line: every probability is 1, the sum is 0 (not "-0.00").
     TempDatei_t einzeilig("befehl_einzeilig.opn", "e2e4 99 * * -1");
     befehl("book entropy " + einzeilig.pfad());
-    EXPECT_EQ(ausgabe.zeilen, (std::vector<std::string>{"info book entropy 2.44", "info book entropy 0.00",
-                                                        "info book entropy 0.00"}));
+    EXPECT_EQ(ausgabe.zeilen, (std::vector<std::string>{"info book entropy 2.44", "info book entropy 0.00"}));
 
     TempDatei_t stellungen("befehl_stellungen.txt", "", false);
     befehl("book positions " + beispiel.pfad() + " out " + stellungen.pfad());
@@ -478,21 +493,102 @@ TEST(BuchBefehl, UnterbefehleUndDateinamen) {
     EXPECT_NE(testing::internal::GetCapturedStderr().find("is the book file"), std::string::npos);
     EXPECT_EQ(beispiel.lies(), "e2e4 99 e7e5 99 g1f3 99 * * d7d5 40 * * d2d4 60 * * -1");
 
-    // Unreadable memory file: an empty collection; absurd names do nothing.
+    // Unreadable memory file: no collection made; absurd names do nothing.
     testing::internal::CaptureStderr();
     befehl("book readmem /nonexistent.mem");
     befehl("book add " + std::string(2000, 'x'));
     (void)testing::internal::GetCapturedStderr();
-    ASSERT_TRUE(sammlung);
-    EXPECT_TRUE(sammlung->statistik.empty());
+    EXPECT_FALSE(sammlung);
     befehl("book delete");
     EXPECT_FALSE(sammlung);
     befehl("book add " + std::string(2000, 'x'));
     EXPECT_FALSE(sammlung);
     befehl("book lock");
+    testing::internal::CaptureStderr();
     befehl("book writeX " + buch.pfad());
     befehl("book");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "info string book: unknown sub-command \"writeX\"\ninfo string book: unknown sub-command \"\"\n");
     EXPECT_FALSE(sammlung);
+}
+
+// "quit" ends a "book add" of the full master collection at once, and the
+// "book write" queued behind it does not run: the engine is gone within a
+// second and the book file it was to write is untouched.
+TEST(BuchBefehl, QuitWaehrendBookAdd) {
+    TempDatei_t pgn("voll.pgn", "", false);
+    ASSERT_EQ(std::system(("xz -dc " DATA_DIR "/games/masters-classic-champions.pgn.xz > '" + pgn.pfad() + "'").c_str()),
+              0);
+    TempDatei_t buch("quit.opn", "e2e4 99 * * -1\n");
+    EngineProzess_t engine(ENGINE_PATH);
+    ASSERT_TRUE(engine.gestartet());
+    engine.sende("uci");
+    ASSERT_TRUE(engine.warteAuf("uciok"));
+    engine.sende("book add " + pgn.pfad());
+    engine.sende("book write " + buch.pfad() + " threshold 1000 width 25");
+    engine.sende("isready");  // answered only when both are done: never here
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    engine.sende("quit");
+    EXPECT_EQ(engine.warteAufEnde(1000), 0);
+    EXPECT_EQ(buch.lies(), "e2e4 99 * * -1\n");
+    const std::string fehler = engine.fehlerAusgabe();
+    EXPECT_NE(fehler.find("info string book add stopped after "), std::string::npos) << fehler;
+    EXPECT_NE(fehler.find("info string book write: not run, stopped"), std::string::npos) << fehler;
+}
+
+// "readmem" of a missing file keeps the collection: the "write" after it
+// writes the same book as without it.
+TEST(BuchBefehl, ReadmemFehltBehaeltSammlung) {
+    ZeilenAusgabe_t ausgabe;
+    std::atomic<bool> stop{false};
+    TempDatei_t pgn("readmem.pgn", erstePartien("masters-classic-champions-400.pgn", 100));
+    std::string buecher[2];
+    for (int mitReadmem = 0; mitReadmem < 2; ++mitReadmem) {
+        std::unique_ptr<BuchSammlung_t> sammlung;
+        const auto befehl = [&](const std::string& zeile) { buchBefehl(zeile.c_str(), sammlung, ausgabe, stop); };
+        befehl("book add " + pgn.pfad());
+        if (mitReadmem) {
+            testing::internal::CaptureStderr();
+            befehl("book readmem " + testOrdner() + "/tippfehler.mem");
+            EXPECT_EQ(testing::internal::GetCapturedStderr(), "info string book readmem: file " + testOrdner() +
+                                                                  "/tippfehler.mem: No such file or directory\n");
+        }
+        TempDatei_t buch("readmem.opn", "", false);
+        befehl("book write " + buch.pfad() + " threshold 2000 width 25");
+        buecher[mitReadmem] = buch.lies();
+    }
+    EXPECT_GT(buecher[0].size(), 100u);
+    EXPECT_EQ(buecher[1], buecher[0]);
+}
+
+// "value" is a whole number from 1 up: -5 would wrap to a huge weight. A
+// book without a move is not written over a good one.
+TEST(BuchBefehl, WertUndLeeresBuch) {
+    ZeilenAusgabe_t ausgabe;
+    std::atomic<bool> stop{false};
+    std::unique_ptr<BuchSammlung_t> sammlung;
+    const auto befehl = [&](const std::string& zeile) { buchBefehl(zeile.c_str(), sammlung, ausgabe, stop); };
+    TempDatei_t pgn("wert.pgn", erstePartien("masters-classic-champions-400.pgn", 40));
+    for (const char* wert : {"-5", "0", "x", "1e3", "4294967291", "1000001"}) {
+        testing::internal::CaptureStderr();
+        befehl("book add " + pgn.pfad() + " value " + wert);
+        befehl(std::string("book addpos ") + pgn.pfad() + " value " + wert);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  std::string("info string book add: value must be a whole number from 1 to 1000000, not \"") + wert +
+                      "\"\ninfo string book addpos: value must be a whole number from 1 to 1000000, not \"" + wert +
+                      "\"\n");
+        EXPECT_FALSE(sammlung) << wert;
+    }
+    befehl("book add " + pgn.pfad() + " value 1000000");
+    ASSERT_TRUE(sammlung);
+    TempDatei_t buch("leer.opn", "e2e4 99 * * -1\n");
+    testing::internal::CaptureStderr();
+    befehl("book write " + buch.pfad() + " threshold 999999999");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "info string book write: no move has the threshold weight of 1e+06 games; " + buch.pfad() +
+                  " not written\n");
+    EXPECT_EQ(buch.lies(), "e2e4 99 * * -1\n");
+    EXPECT_TRUE(sammlung);
 }
 
 // The whole workflow through the real executable's pipes.

@@ -485,7 +485,9 @@ TEST(UciPerft, StopUndQuitBeendenPerft) {
     EXPECT_EQ(e.warteAufEnde(), 0);
 }
 
-TEST(UciBuch, BuchBefehleWaehrendEinerSucheAbgelehnt) {
+// Book commands wait behind a running search like perft; "stop" ends the
+// search and the queued command with it, which then does not run.
+TEST(UciBuch, BuchBefehleWartenHinterEinerSuche) {
     const std::string aus = std::string(TEST_BUILD_DIR) + "/uci_pipe_makepos.txt";
     std::remove(aus.c_str());
     EngineProzess_t e(ENGINE_PATH);
@@ -501,7 +503,7 @@ TEST(UciBuch, BuchBefehleWaehrendEinerSucheAbgelehnt) {
     e.sende("quit");
     EXPECT_EQ(e.warteAufEnde(), 0);
     const std::string fehler = e.fehlerAusgabe();
-    EXPECT_NE(fehler.find("info string book: not while a search"), std::string::npos) << fehler;
+    EXPECT_NE(fehler.find("info string book makepos: not run, stopped"), std::string::npos) << fehler;
     EXPECT_NE(access(aus.c_str(), F_OK), 0);
 }
 

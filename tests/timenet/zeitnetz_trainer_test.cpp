@@ -69,7 +69,7 @@ TEST(ZeitBefehl, SamplesFromLogs) {
     std::unique_ptr<ZeitnetzTrainer_t> trainer;
     // The last sample is cut after 10 of its 18 numbers.
     const std::string log = schreibeDatei("abgeschnitten.log", std::string(LogZeilen) + "1 0 0 0 0 0 0 0 0 0.5");
-    EXPECT_EQ(zeit(trainer, "add   " + log + "  \r", m), "");
+    EXPECT_EQ(zeit(trainer, "add   " + log + "  \r", m), "info string 4 samples added, 1 lines skipped\n");
     ASSERT_TRUE(trainer);
     ASSERT_EQ(trainer->beispiele().size(), 4u);
     // The features, then the target; the output in force is skipped.
@@ -78,23 +78,91 @@ TEST(ZeitBefehl, SamplesFromLogs) {
     EXPECT_EQ(trainer->beispiele()[0][16], 1);
     EXPECT_EQ(trainer->beispiele()[3][10], 1.5);
     EXPECT_EQ(trainer->beispiele()[3][16], 0);
-    // The same file again doubles the list; "add" ends the line.
+    // The same file again doubles the list; the rest of the line is the name.
     EXPECT_EQ(zeit(trainer, "add " + log + " learn 0", m), "info string file not found: " + log + " learn 0\n");
     zeit(trainer, "add " + log, m);
     EXPECT_EQ(trainer->beispiele().size(), 8u);
     EXPECT_EQ(zeit(trainer, "add /nicht/da.log", m), "info string file not found: /nicht/da.log\n");
-    // A name of 1024 characters or more is ignored without a word.
-    EXPECT_EQ(zeit(trainer, "add " + std::string(1024, 'a'), m), "");
+    EXPECT_EQ(zeit(trainer, "add " + testOrdner(), m),
+              "info string time add: " + testOrdner() + " is a folder, not a time log\n");
+    EXPECT_EQ(zeit(trainer, "add " + std::string(1024, 'a'), m),
+              "info string time add: file name of 1024 characters or more\n");
     EXPECT_EQ(trainer->beispiele().size(), 8u);
+}
+
+// A sample is one line of exactly 18 finite numbers; any other line is
+// skipped and counted, and never shifts the samples after it.
+TEST(ZeitBefehl, LogZeileFuerZeile) {
+    std::ostringstream m;
+    std::unique_ptr<ZeitnetzTrainer_t> trainer;
+    const std::string gut1 = "0 1 1 1 0 0 0 0 0 0.75 0 0.355143 0.379689 0.066463 0.0467086 0.0377441 0.08 1";
+    const std::string gut2 = "0 0 0 1 1 1 1 1 1 1.05 1.5 0.21 0.9 0.05 0.03 -0.01 0.11 0";
+    const std::string log = schreibeDatei("vier_zeilen.log", gut1 + "\n" + zahlen(9, "1") + "nan " + zahlen(8, "1") +
+                                                                 "\n" + zahlen(17, "0.5") + "\n" + gut2 + "\n");
+    EXPECT_EQ(zeit(trainer, "add " + log, m), "info string 2 samples added, 2 lines skipped\n");
+    ASSERT_EQ(trainer->beispiele().size(), 2u);
+    EXPECT_EQ(trainer->beispiele()[1][10], 1.5);
+    EXPECT_EQ(trainer->beispiele()[1][15], -0.01);
+    EXPECT_EQ(trainer->beispiele()[1][16], 0);
+    // Every kind of bad line, each between good ones.
+    const std::string schlecht[] = {
+        zahlen(17, "1") + "inf",   zahlen(17, "1") + "1e999", zahlen(17, "1") + "1,5", zahlen(17, "1") + "0x10",
+        zahlen(17, "1") + "1e",    zahlen(17, "1") + "-",     zahlen(17, "1") + "1 x", zahlen(19, "1"),
+        zahlen(17, "1") + "--1",   "",                        std::string(5000, '1'),
+    };
+    for (const std::string& zeile : schlecht) {
+        std::unique_ptr<ZeitnetzTrainer_t> t;
+        const std::string datei = schreibeDatei("schlecht.log", gut1 + "\n" + zeile + "\n" + gut2);
+        EXPECT_EQ(zeit(t, "add " + datei, m), "info string 2 samples added, 1 lines skipped\n") << zeile;
+    }
+    ZeitnetzTrainer_t::Beispiel_t b;
+    EXPECT_TRUE(liesBeispielZeile((zahlen(17, "-1.5e-3") + "+2.").c_str(), b));
+    EXPECT_EQ(b[16], 2.0);
+}
+
+// Only the first word is the sub-command: file names may hold blanks and
+// the key words of the other sub-commands.
+TEST(ZeitBefehl, DateinamenMitSchluesselwoertern) {
+    std::ostringstream m;
+    const std::string ordner = neuerTestOrdner("tn dir");
+    const std::string log = ordner + "/x delete me.log";
+    std::ofstream(log) << LogZeilen;
+    std::unique_ptr<ZeitnetzTrainer_t> trainer;
+    zeit(trainer, "init 4", m);
+    EXPECT_EQ(zeit(trainer, "add " + log, m), "info string 4 samples added, 0 lines skipped\n");
+    zeit(trainer, "learn 50", m);
+    ASSERT_TRUE(trainer);
+    const std::vector<double> gelernt = alleGewichte(trainer->netz());
+    ASSERT_NE(gelernt, std::vector<double>(gelernt.size(), 0.0));
+    for (const char* name : {"my init.net", "my init 7.net", "x delete me.net", "delete", "a learn 5.net",
+                             "b read c.net", "c write d.net", "two  blanks here.net"}) {
+        SCOPED_TRACE(name);
+        const std::string pfad = ordner + "/" + name;
+        EXPECT_EQ(zeit(trainer, "write " + pfad, m), "");
+        ASSERT_TRUE(trainer);
+        EXPECT_EQ(alleGewichte(trainer->netz()), gelernt);
+        EXPECT_EQ(trainer->beispiele().size(), 4u);
+        std::unique_ptr<ZeitnetzTrainer_t> zurueck;
+        EXPECT_EQ(zeit(zurueck, "read  " + pfad + " ", m), "");
+        ASSERT_TRUE(zurueck);
+        EXPECT_EQ(form(zurueck->netz()), (std::vector<std::size_t>{16, 4, 3, 1}));
+        EXPECT_EQ(zeit(zurueck, "add " + pfad, m).rfind("info string 0 samples added", 0), 0u);
+        EXPECT_EQ(zurueck->beispiele().size(), 0u);
+    }
 }
 
 TEST(ZeitBefehl, LearnMessages) {
     std::ostringstream m;
     std::unique_ptr<ZeitnetzTrainer_t> trainer;
-    // Without a trainer "learn" does nothing; without samples it says so and
-    // leaves every weight alone.
-    EXPECT_EQ(zeit(trainer, "learn", m), "");
+    // Without a network "learn" and "write" say so; without samples "learn"
+    // says so and leaves every weight alone.
+    EXPECT_EQ(zeit(trainer, "learn", m), "info string time learn: no network yet (time init or time read first)\n");
+    EXPECT_EQ(zeit(trainer, "write " + testOrdner() + "/nie.net", m),
+              "info string time write: no network yet (time init or time read first)\n");
     EXPECT_FALSE(trainer);
+    // A pass count must be a whole number: "1e3" is not 1.
+    EXPECT_EQ(zeit(trainer, "learn 1e3", m), "info string time learn: the number of passes must be a whole number, not \"1e3\"\n");
+    EXPECT_EQ(zeit(trainer, "bogus", m), "info string time: unknown sub-command \"bogus\" (init, add, learn, read, write, delete)\n");
     EXPECT_EQ(zeit(trainer, "init learn 10", m), "info string nothing to learn\n");
     ASSERT_TRUE(trainer);
     EXPECT_EQ(alleGewichte(trainer->netz()), std::vector<double>(107, 0.0));
@@ -168,10 +236,10 @@ TEST(ZeitBefehl, Delete) {
     zeit(trainer, "init", m);
     zeit(trainer, "deleted", m);  // not the word
     EXPECT_TRUE(trainer);
+    // Only the first word is the sub-command.
+    EXPECT_EQ(zeit(trainer, "init 3 delete\r", m), "info string time init: unexpected \"delete\"\n");
+    EXPECT_TRUE(trainer);
     zeit(trainer, "delete", m);
-    EXPECT_FALSE(trainer);
-    zeit(trainer, "init", m);
-    zeit(trainer, "init 3 delete\r", m);  // delete comes first and ends the line
     EXPECT_FALSE(trainer);
 }
 
@@ -223,13 +291,15 @@ TEST(ZeitBefehl, WriteAndReadBack) {
     std::ostringstream m;
     std::unique_ptr<ZeitnetzTrainer_t> trainer;
     const std::string pfad = testOrdner() + "/geschrieben.net";
-    EXPECT_EQ(zeit(trainer, "write " + pfad, m), "");  // no trainer: nothing
+    EXPECT_EQ(zeit(trainer, "write " + pfad, m),
+              "info string time write: no network yet (time init or time read first)\n");
     EXPECT_FALSE(trainer);
     zeit(trainer, "init 4", m);
     zeit(trainer, "add " + schreibeDatei("schreiben.log", LogZeilen), m);
     zeit(trainer, "learn 100", m);
     EXPECT_EQ(zeit(trainer, "write  " + pfad + " ", m), "");
-    EXPECT_EQ(zeit(trainer, "write /nicht/da/x.net", m), "info string error writing file: /nicht/da/x.net\n");
+    EXPECT_EQ(zeit(trainer, "write /nicht/da/x.net", m),
+              "info string error writing /nicht/da/x.net: No such file or directory\n");
     const std::vector<double> geschrieben = alleGewichte(trainer->netz());
     std::unique_ptr<ZeitnetzTrainer_t> zweiter;
     EXPECT_EQ(zeit(zweiter, "read " + pfad, m), "");
@@ -238,9 +308,10 @@ TEST(ZeitBefehl, WriteAndReadBack) {
     ASSERT_EQ(gelesen.size(), geschrieben.size());
     for (std::size_t i = 0; i < gelesen.size(); ++i)
         EXPECT_NEAR(gelesen[i], geschrieben[i], 1e-5 * std::max(1.0, std::abs(geschrieben[i])));
-    // "write" is skipped when the line also reads.
+    // The rest of the line is one file name, key words and all.
     const std::string zweitePfad = testOrdner() + "/nicht_geschrieben.net";
-    zeit(zweiter, "read " + pfad + " write " + zweitePfad, m);
+    EXPECT_EQ(zeit(zweiter, "read " + pfad + " write " + zweitePfad, m),
+              "info string error reading file: " + pfad + " write " + zweitePfad + "\n");
     EXPECT_FALSE(std::ifstream(zweitePfad).is_open());
 }
 
@@ -288,13 +359,16 @@ TEST(ZeitBefehl, UeberDieEngine) {
     std::vector<std::string> z;
     for (std::string s; std::getline(zeilen, s);)
         z.push_back(s);
-    ASSERT_EQ(z.size(), 6u) << fehler;
-    EXPECT_EQ(z[0], "info string nothing to learn");
-    EXPECT_EQ(z[1], "info string Mittlerer Fehler 9.9");
-    EXPECT_EQ(z[2].rfind("info string 500 ", 0), 0u);
-    EXPECT_EQ(z[3], "info string Mittlerer Fehler " + z[2].substr(16));
-    EXPECT_EQ(z[4], "info string error reading file: /nicht/da.net");
-    EXPECT_EQ(z[5].rfind("info string init needs 1 to 1000 neurons", 0), 0u);
+    ASSERT_EQ(z.size(), 9u) << fehler;
+    EXPECT_EQ(z[0], "info string time learn: no network yet (time init or time read first)");
+    EXPECT_EQ(z[1], "info string nothing to learn");
+    EXPECT_EQ(z[2], "info string 4 samples added, 0 lines skipped");
+    EXPECT_EQ(z[3], "info string Mittlerer Fehler 9.9");
+    EXPECT_EQ(z[4].rfind("info string 500 ", 0), 0u);
+    EXPECT_EQ(z[5], "info string Mittlerer Fehler " + z[4].substr(16));
+    EXPECT_EQ(z[6], "info string error reading file: /nicht/da.net");
+    EXPECT_EQ(z[7].rfind("info string init needs 1 to 1000 neurons", 0), 0u);
+    EXPECT_EQ(z[8], "info string time learn: no network yet (time init or time read first)");
     EXPECT_EQ(liesDatei(netz).substr(0, 12), "3 \n16 3 3 1 ");
 }
 
