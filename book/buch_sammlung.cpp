@@ -11,7 +11,6 @@
 #include <cstring>
 #include <initializer_list>
 #include <thread>
-#include <type_traits>
 #include <unordered_map>
 
 #include "board/dateien.h"

@@ -1,5 +1,8 @@
 #include "tools/csvn.h"
 
+#include <sys/stat.h>
+
+#include <atomic>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -7,6 +10,7 @@
 #include <mutex>
 #include <string>
 
+#include "board/dateien.h"
 #include "board/notation.h"
 #include "board/partie.h"
 #include "search/schnittstelle/ausgabe.h"
@@ -14,7 +18,6 @@
 #include "search/schnittstelle/optionen.h"
 #include "search/suche.h"
 #include "tools/auftragspool.h"
-#include "tools/dateien.h"
 
 namespace {
 
@@ -31,24 +34,28 @@ struct Fertig_t {
     std::string ergebnis;
 };
 
-// The results not yet written and the output file; shared by the workers
-// under `mutex`.
+// The results not yet written and the output; shared by the workers under
+// `mutex`. Each line goes out as soon as every line before it is out, so an
+// interrupted run keeps (in the temporary file) all it finished, in order.
 struct CsvnAusgabe_t {
+    explicit CsvnAusgabe_t(const char* name) : datei(name) {}
     std::mutex mutex;
-    std::FILE* datei = nullptr;
+    Dateischreiber_t datei;
     std::map<std::uint32_t, Fertig_t> wartend;  // by line number
-
-    void schreibe(std::map<std::uint32_t, Fertig_t>::iterator bis) {
-        for (auto it = wartend.begin(); it != bis; ++it)
-            std::fprintf(datei, "%s bm %s\n", it->second.stellung.c_str(), it->second.ergebnis.c_str());
-        wartend.erase(wartend.begin(), bis);
-    }
+    std::uint32_t naechste = 1;                 // the next line to write
+    std::atomic<bool> gescheitert{false};       // a write failed: the run ends
 
     void fuegeHinzu(const CsvnAuftrag_t& a) {
         std::lock_guard<std::mutex> l(mutex);
         wartend[a.zeile] = Fertig_t{a.stellung, a.ergebnis};
-        if (int(wartend.size()) > CsvnFenster)
-            schreibe(std::next(wartend.begin(), CsvnTeilSchreiben));
+        bool geschrieben = false;
+        for (auto it = wartend.begin(); it != wartend.end() && it->first == naechste; it = wartend.erase(it)) {
+            datei.formatiere("%s bm %s\n", it->second.stellung.c_str(), it->second.ergebnis.c_str());
+            ++naechste;
+            geschrieben = true;
+        }
+        if (geschrieben && !datei.leere())
+            gescheitert.store(true, std::memory_order_relaxed);
     }
 };
 
@@ -111,9 +118,16 @@ bool liesZeile(std::FILE* f, char* puffer) {
 }  // namespace
 
 int csvnLauf(const char* eingabe, const char* ausgabeName, const CsvnSuche_t& suche) {
+    // The input is checked before the output is touched.
     std::FILE* ein = std::fopen(eingabe, "r");
     if (!ein) {
         std::fprintf(stderr, "CSVN: cannot open input file %s\n", eingabe);
+        return 1;
+    }
+    struct stat info;
+    if (fstat(fileno(ein), &info) == 0 && S_ISDIR(info.st_mode)) {
+        std::fclose(ein);
+        std::fprintf(stderr, "CSVN: input %s is a folder, not a list of positions\n", eingabe);
         return 1;
     }
     if (selbeDatei(eingabe, ausgabeName)) {
@@ -121,20 +135,20 @@ int csvnLauf(const char* eingabe, const char* ausgabeName, const CsvnSuche_t& su
         std::fprintf(stderr, "CSVN: output file %s is the input file\n", ausgabeName);
         return 1;
     }
-    CsvnAusgabe_t ausgabe;
-    ausgabe.datei = std::fopen(ausgabeName, "w");
-    if (!ausgabe.datei) {
+    CsvnAusgabe_t ausgabe(ausgabeName);
+    if (!ausgabe.datei.offen()) {
         std::fclose(ein);
-        std::fprintf(stderr, "CSVN: cannot open output file %s\n", ausgabeName);
+        std::fprintf(stderr, "%s\n", ausgabe.datei.meldung().c_str());
         return 1;
     }
     {
         Auftragspool_t<CsvnAuftrag_t> pool(CsvnArbeiter, CsvnArbeiter, [&](CsvnAuftrag_t& a) {
-            sucheZeile(a, suche);
+            if (!ausgabe.gescheitert.load(std::memory_order_relaxed))
+                sucheZeile(a, suche);
             ausgabe.fuegeHinzu(a);
         });
         char zeile[CsvnZeileMax + 1];
-        for (std::uint32_t nummer = 1;; ++nummer) {
+        for (std::uint32_t nummer = 1; !ausgabe.gescheitert.load(std::memory_order_relaxed); ++nummer) {
             CsvnAuftrag_t& a = pool.nimmFrei();
             if (!liesZeile(ein, zeile)) {
                 // Taken before the end was seen: back to the free list, or
@@ -151,14 +165,13 @@ int csvnLauf(const char* eingabe, const char* ausgabeName, const CsvnSuche_t& su
     }
     const bool lesefehler = std::ferror(ein) != 0;
     std::fclose(ein);
-    ausgabe.schreibe(ausgabe.wartend.end());
-    const bool schreibfehler = std::ferror(ausgabe.datei) != 0;
-    if (std::fclose(ausgabe.datei) != 0 || schreibfehler) {
-        std::fprintf(stderr, "CSVN: error writing %s\n", ausgabeName);
+    if (lesefehler) {
+        ausgabe.datei.verwerfe();
+        std::fprintf(stderr, "CSVN: error reading %s; %s not written\n", eingabe, ausgabeName);
         return 1;
     }
-    if (lesefehler) {
-        std::fprintf(stderr, "CSVN: error reading %s\n", eingabe);
+    if (ausgabe.gescheitert.load(std::memory_order_relaxed) || !ausgabe.datei.schliesse()) {
+        std::fprintf(stderr, "%s\n", ausgabe.datei.meldung().c_str());
         return 1;
     }
     return 0;

@@ -5,14 +5,13 @@
 // in coordinate notation, or "(not found)" when there is no legal move to
 // give (no legal moves, or a line that is not a legal FEN).
 //
-// Output order is input order as long as fewer than `CsvnFenster` results
-// wait; past that the 60 smallest line numbers are written, so a line whose
-// search ends very late can come after later lines.
+// Output order is input order: each line is written as soon as every line
+// before it is. The output is written beside the old file (OUT.part-XXXXXX,
+// where an interrupted run leaves the lines it finished) and replaces it only
+// when the whole list is done.
 #include <cstdint>
 
 constexpr int CsvnArbeiter = 15;        // worker threads and job records
-constexpr int CsvnFenster = 100;        // pending results before a partial write
-constexpr int CsvnTeilSchreiben = 60;   // results written by a partial write
 constexpr int CsvnZeileMax = 499;       // characters read of an input line
 constexpr int CsvnStellungMax = 92;     // characters kept of an input line
 
@@ -23,8 +22,9 @@ struct CsvnSuche_t {
     std::int64_t knoten = 0;
 };
 
-// Converts `eingabe` into `ausgabe`. 0 on success; 1 when a file cannot be
-// opened or the output cannot be written (reported on the error stream).
+// Converts `eingabe` into `ausgabe`. 0 on success; 1 when the input cannot
+// be read or the output cannot be written (reported on the error stream; the
+// old output file is then left as it was).
 [[nodiscard]] int csvnLauf(const char* eingabe, const char* ausgabe, const CsvnSuche_t& suche = {});
 
 // "--CSVN" input output; the result is the exit status.

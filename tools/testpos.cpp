@@ -1,5 +1,7 @@
 #include "tools/testpos.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -9,6 +11,7 @@
 #include <set>
 #include <vector>
 
+#include "board/dateien.h"
 #include "board/zufall.h"
 #include "book/pgn_leser.h"
 #include "search/schnittstelle/ausgabe.h"
@@ -16,18 +19,26 @@
 #include "search/schnittstelle/optionen.h"
 #include "search/suche.h"
 #include "tools/auftragspool.h"
-#include "tools/dateien.h"
 
 namespace {
 
-// One line without its end ("\n" or "\r\n"), whatever its length. False at
-// the end of the file.
-bool liesZeile(std::FILE* f, std::string& zeile) {
+// One line without its end ("\n" or "\r\n"). `zuLang` is set for a line of
+// more than TestposZeileMax characters, whose rest is read and dropped (a
+// file of no line ends, /dev/zero say, costs no memory). False at the end
+// of the file.
+bool liesZeile(std::FILE* f, std::string& zeile, bool* zuLang = nullptr) {
     zeile.clear();
+    bool lang = false;
     int c;
-    while ((c = std::fgetc(f)) != EOF && c != '\n')
-        zeile.push_back(char(c));
-    if (c == EOF && zeile.empty())
+    while ((c = std::fgetc(f)) != EOF && c != '\n') {
+        if (zeile.size() < TestposZeileMax)
+            zeile.push_back(char(c));
+        else
+            lang = true;
+    }
+    if (zuLang)
+        *zuLang = lang;
+    if (c == EOF && zeile.empty() && !lang)
         return false;
     if (!zeile.empty() && zeile.back() == '\r')
         zeile.pop_back();
@@ -64,6 +75,7 @@ void meldeZeile(const char* datei, long nummer) {
 
 struct TestposAuftrag_t {
     Partie_t partie{};
+    int index = 0;         // of the sample within its game
     int ergebnisCode = 0;  // of the game: 0 "1-0", 1 "0-1", 2 "1/2-1/2"
     int ergebnis = 0;      // from the side to move's view
     int ruhe = 0;          // quiescence score
@@ -78,6 +90,11 @@ int ergebnisAmZug(int code, int amZug) {
 
 // The worker's job: a search of several million nodes by a fresh searcher.
 void sucheAuftrag(const TestposAuftrag_t& a, const TestposEinstellung_t& e, TestposSchreiber_t& schreiber) {
+    // After a failed write nothing more is searched: the run is ending.
+    if (schreiber.gescheitert()) {
+        schreiber.fertig(a.partieNummer, a.index, std::string());
+        return;
+    }
     Suche_t sucher;
     Optionen_t optionen(UciOptionen);
     optionen.setzeZahl(OptHash, TestposHash);
@@ -92,16 +109,78 @@ void sucheAuftrag(const TestposAuftrag_t& a, const TestposEinstellung_t& e, Test
     sucher.starte(a.partie, optionen, SucheFlagSynchron, grenzen, ausgabe);
     const int wert = std::clamp(ausgabe.letzterScore, -TestposWertMax, TestposWertMax);
     // A draw score says nothing about the position.
-    if (wert >= -1 && wert <= 1)
-        return;
-    char fen[100];
-    schreibeFen(a.partie.stellung, fen);
-    schreiber.schreibe(a.ruhe, wert, a.ergebnis, fen, a.partieNummer);
+    std::string zeile;
+    if (wert < -1 || wert > 1) {
+        char fen[100];
+        schreibeFen(a.partie.stellung, fen);
+        char text[160];
+        std::snprintf(text, sizeof text, "%8ld%8ld%3d %s\n", long(a.ruhe), long(wert), a.ergebnis, fen);
+        zeile = text;
+    }
+    schreiber.fertig(a.partieNummer, a.index, std::move(zeile));
+}
+
+// The sampling of one game: the positions at random intervals (shorter
+// after captures and pawn moves) until the game runs into a simple ending or
+// a long stretch of quiet moves. The generator is seeded by the game's
+// number, so the same game always gives the same samples.
+void sampleePartie(const std::vector<Zug>& zuege, const std::string& fen, long nummer,
+                   const std::function<void(const Partie_t&, const Knoteninfo_t&)>& probe) {
+    std::uint32_t saat = std::uint32_t(nummer) * 2654435761u + 0x5eed;
+    Zufall_t zufall(saat ? saat : 1);
+    Partie_t partie{};
+    Knoteninfo_t knoten[2];
+    int ki = 0;
+    // The reader has replayed the game from this FEN already.
+    if (!setzePartie(partie, knoten[0], fen.empty() ? nullptr : fen.c_str()))
+        (void)setzePartie(partie, knoten[0], nullptr);
+    std::size_t naechster = 0;
+    int s = int(zufall.bereich(0, 12));
+    for (;;) {
+        while (s > 0 && naechster < zuege.size()) {
+            if (!partieZug(partie, zuege[naechster], knoten[ki], knoten[1 - ki]))
+                return;
+            ki = 1 - ki;
+            ++naechster;
+            --s;
+        }
+        if (s > 0)
+            return;
+        const Stellung_t& stellung = partie.stellung;
+        if (stellung.farbe[0].anzahl[0] + stellung.farbe[1].anzahl[0] < TestposMinSteine ||
+            partie.historienLaenge > TestposMaxHistorie)
+            return;
+        probe(partie, knoten[ki]);
+        const int h = partie.historienLaenge;
+        s = int(zufall.bereich(1, 2 + (h > 5) + (h > 8) + (h > 12)));
+    }
+}
+
+// May this be written as an output of the run? Not a folder, not a device
+// or pipe, and not one of the inputs.
+bool ausgabeTauglich(const std::string& name, const char* was, const std::vector<std::string>& andere) {
+    struct stat info;
+    if (stat(name.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+        std::fprintf(stderr, "testpos: %s file %s is %s, not a file\n", was, name.c_str(),
+                     S_ISDIR(info.st_mode) ? "a folder" : "a device or pipe");
+        return false;
+    }
+    for (const std::string& a : andere)
+        if (a == name || selbeDatei(a.c_str(), name.c_str())) {
+            std::fprintf(stderr, "testpos: %s file %s is also the PGN, configuration, results or repeat file\n",
+                         was, name.c_str());
+            return false;
+        }
+    return true;
 }
 
 }  // namespace
 
 bool liesTestposKonfiguration(const char* datei, TestposKonfiguration_t& k) {
+    if (istOrdnerPfad(datei)) {
+        std::fprintf(stderr, "testpos: %s is a folder, not a configuration file\n", datei);
+        return false;
+    }
     std::FILE* f = std::fopen(datei, "r");
     if (!f) {
         std::fprintf(stderr, "testpos: cannot open configuration file %s\n", datei);
@@ -144,22 +223,25 @@ bool liesTestposKonfiguration(const char* datei, TestposKonfiguration_t& k) {
 
 // ---- results and configuration ---------------------------------------------
 
-TestposSchreiber_t::TestposSchreiber_t(std::string konfigDatei, const TestposKonfiguration_t& k,
-                                       std::FILE* ergebnisse)
-    : konfigDatei_(std::move(konfigDatei)), k_(k), ergebnisse_(ergebnisse) {}
+TestposSchreiber_t::TestposSchreiber_t(std::string konfDatei, const TestposKonfiguration_t& k)
+    : konfDatei_(std::move(konfDatei)), k_(k) {
+    ergebnisse_ = std::make_unique<Dateischreiber_t>(k.ergebnisDatei, Dateischreiber_t::Art::Anhaengen);
+    wiederholt_ = std::make_unique<Dateischreiber_t>(k.wiederholDatei, Dateischreiber_t::Art::Anhaengen);
+    for (const auto* d : {ergebnisse_.get(), wiederholt_.get()})
+        if (!d->offen() && !gescheitert_) {
+            std::fprintf(stderr, "%s\n", d->meldung().c_str());
+            gescheitert_ = true;
+        }
+}
 
-void TestposSchreiber_t::schreibe(long ruhe, long wert, int ergebnis, const char* fen, long partieNummer) {
+bool TestposSchreiber_t::bereit() const {
     std::lock_guard<std::mutex> l(mutex_);
-    if (!ergebnisse_)
-        return;
-    std::fprintf(ergebnisse_, "%8ld%8ld%3d %s\n", ruhe, wert, ergebnis, fen);
-    std::fflush(ergebnisse_);
-    ++geschrieben_;
-    // Jobs finish out of order: the game of the job that finished last may
-    // lie before games already written, and a restart from it would sample
-    // those again.
-    k_.partieNummer = std::max(k_.partieNummer, partieNummer);
-    schreibeKonfiguration();
+    return !gescheitert_;
+}
+
+bool TestposSchreiber_t::gescheitert() const {
+    std::lock_guard<std::mutex> l(mutex_);
+    return gescheitert_;
 }
 
 long TestposSchreiber_t::geschrieben() const {
@@ -167,43 +249,108 @@ long TestposSchreiber_t::geschrieben() const {
     return geschrieben_;
 }
 
-void TestposSchreiber_t::schreibeKonfiguration() {
-    // Written beside and renamed over the old file: a run interrupted while
-    // writing keeps the previous configuration instead of an empty one.
-    const std::string neu = konfigDatei_ + ".neu";
-    const auto schreibeNach = [this](const std::string& name) {
-        std::FILE* f = std::fopen(name.c_str(), "w");
-        if (!f)
-            return false;
-        std::fprintf(f, "%s\n%ld\n%s\n%s\n%d\n", k_.ergebnisDatei.c_str(), k_.partieNummer, k_.pgnDatei.c_str(),
-                     k_.wiederholDatei.c_str(), k_.threads);
-        const bool fehler = std::ferror(f) != 0;
-        return std::fclose(f) == 0 && !fehler;
-    };
-    if (schreibeNach(neu) && std::rename(neu.c_str(), konfigDatei_.c_str()) == 0)
-        return;
-    std::remove(neu.c_str());
-    // A directory without write permission: rewrite the file in place.
-    if (schreibeNach(konfigDatei_))
-        return;
-    if (!konfigFehlerGemeldet_) {
-        std::fprintf(stderr, "testpos: cannot rewrite the configuration file %s\n", konfigDatei_.c_str());
-        konfigFehlerGemeldet_ = true;
+long TestposSchreiber_t::wiederholt() const {
+    std::lock_guard<std::mutex> l(mutex_);
+    return wiederholtZahl_;
+}
+
+void TestposSchreiber_t::beginne(long partie) {
+    std::lock_guard<std::mutex> l(mutex_);
+    partien_[partie];
+}
+
+void TestposSchreiber_t::wiederholung(long partie, int ergebnis, std::uint64_t schluessel) {
+    char text[48];
+    std::snprintf(text, sizeof text, "%3d %llu\n", ergebnis, static_cast<unsigned long long>(schluessel));
+    std::lock_guard<std::mutex> l(mutex_);
+    partien_[partie].wiederholungen += text;
+}
+
+void TestposSchreiber_t::auftrag(long partie) {
+    std::lock_guard<std::mutex> l(mutex_);
+    ++partien_[partie].offen;
+}
+
+void TestposSchreiber_t::beende(long partie) {
+    std::lock_guard<std::mutex> l(mutex_);
+    partien_[partie].gesampelt = true;
+    schreibeFertige();
+}
+
+void TestposSchreiber_t::fertig(long partie, int index, std::string zeile) {
+    std::lock_guard<std::mutex> l(mutex_);
+    Partie_t_& p = partien_[partie];
+    --p.offen;
+    if (!zeile.empty())
+        p.zeilen.emplace_back(index, std::move(zeile));
+    schreibeFertige();
+}
+
+void TestposSchreiber_t::schreibeFertige() {
+    // Games in order, each once all of it is done: results, repeats, then
+    // the configuration that names it.
+    while (!gescheitert_ && !partien_.empty()) {
+        auto it = partien_.begin();
+        Partie_t_& p = it->second;
+        if (!p.gesampelt || p.offen > 0)
+            return;
+        if (!p.zeilen.empty() || !p.wiederholungen.empty()) {
+            std::sort(p.zeilen.begin(), p.zeilen.end());
+            for (const auto& [index, zeile] : p.zeilen)
+                ergebnisse_->schreibe(zeile);
+            if (!ergebnisse_->festschreiben()) {
+                std::fprintf(stderr, "%s\n", ergebnisse_->meldung().c_str());
+                gescheitert_ = true;
+                return;
+            }
+            wiederholt_->schreibe(p.wiederholungen);
+            if (!wiederholt_->festschreiben()) {
+                std::fprintf(stderr, "%s\n", wiederholt_->meldung().c_str());
+                (void)ergebnisse_->widerrufe();
+                gescheitert_ = true;
+                return;
+            }
+            if (!schreibeKonfiguration(it->first)) {
+                (void)ergebnisse_->widerrufe();
+                (void)wiederholt_->widerrufe();
+                gescheitert_ = true;
+                return;
+            }
+            geschrieben_ += long(p.zeilen.size());
+            wiederholtZahl_ += long(std::count(p.wiederholungen.begin(), p.wiederholungen.end(), '\n'));
+        }
+        partien_.erase(it);
     }
+}
+
+bool TestposSchreiber_t::schreibeKonfiguration(long partie) {
+    // Game `partie` (counted from 1) is done: a resumed run skips the first
+    // `partie` games, which the file says as "partie - 1".
+    k_.partieNummer = partie - 1;
+    Dateischreiber_t f(konfDatei_);
+    f.formatiere("%s\n%ld\n%s\n%s\n%d\n", k_.ergebnisDatei.c_str(), k_.partieNummer, k_.pgnDatei.c_str(),
+                 k_.wiederholDatei.c_str(), k_.threads);
+    if (f.schliesse())
+        return true;
+    std::fprintf(stderr, "%s\n", f.meldung().c_str());
+    return false;
 }
 
 // ---- the generator run -------------------------------------------------------
 
-bool testposLauf(const char* konfigDatei, const TestposEinstellung_t& e, TestposStatistik_t* statistik) {
+bool testposLauf(const char* konfDatei, const TestposEinstellung_t& e, TestposStatistik_t* statistik) {
     TestposStatistik_t eigene;
     TestposStatistik_t& st = statistik ? *statistik : eigene;
     st = TestposStatistik_t{};
 
-    // 1. Configuration.
+    // 1. Configuration, and outputs that cannot destroy an input.
     TestposKonfiguration_t k;
-    if (!liesTestposKonfiguration(konfigDatei, k))
+    if (!liesTestposKonfiguration(konfDatei, k))
         return false;
     st.threads = k.threads;
+    if (!ausgabeTauglich(k.ergebnisDatei, "results", {k.pgnDatei, konfDatei, k.wiederholDatei}) ||
+        !ausgabeTauglich(k.wiederholDatei, "repeat", {k.pgnDatei, konfDatei, k.ergebnisDatei}))
+        return false;
 
     // 2. The searcher of the quiescence scores.
     Suche_t ruheSucher;
@@ -212,10 +359,11 @@ bool testposLauf(const char* konfigDatei, const TestposEinstellung_t& e, Testpos
     std::set<std::uint64_t> bekannt;
     if (std::FILE* f = std::fopen(k.ergebnisDatei.c_str(), "r")) {
         std::string zeile;
-        for (long nummer = 1; liesZeile(f, zeile); ++nummer) {
+        bool zuLang = false;
+        for (long nummer = 1; liesZeile(f, zeile, &zuLang); ++nummer) {
             Partie_t p;
             Knoteninfo_t ki;
-            if (stellungAusZeile(zeile, p, ki))
+            if (!zuLang && stellungAusZeile(zeile, p, ki))
                 bekannt.insert(ki.schluessel);
             else
                 meldeZeile(k.ergebnisDatei.c_str(), nummer);
@@ -223,28 +371,37 @@ bool testposLauf(const char* konfigDatei, const TestposEinstellung_t& e, Testpos
         std::fclose(f);
     }
 
-    // 4. The PGN file, with the games of earlier runs skipped.
+    // 4. The PGN file. The games of earlier runs are skipped, their samples
+    // drawn again (no search) so the known positions are those an
+    // uninterrupted run would know.
     PgnLeser_t leser;
     if (!leser.oeffne(k.pgnDatei.c_str()))
         return false;
     std::vector<Zug> zuege;
-    PgnTags tags;
+    int ergebnisCode = ErgebnisAnderes;
+    std::string fen;
     long nummer = 0;  // games read
-    for (long i = 0; i <= k.partieNummer && leser.liesPartie(zuege, tags); ++i)
+    const auto naechste = [&] {
+        if (e.partienGrenze > 0 && nummer >= e.partienGrenze)
+            return false;
+        if (!leser.liesGefiltertePartie(zuege, nullptr, &ergebnisCode, &fen, nullptr, nullptr, -1))
+            return false;
         ++nummer;
-    zuege.clear();
+        return true;
+    };
+    const auto genommen = [&] {
+        return ergebnisCode != ErgebnisAnderes && zuege.size() >= std::size_t(TestposMinZuege);
+    };
+    while (nummer <= k.partieNummer && naechste())
+        if (genommen())
+            sampleePartie(zuege, fen, nummer,
+                          [&](const Partie_t&, const Knoteninfo_t& ki) { bekannt.insert(ki.schluessel); });
 
-    // 5. Output files; a missing one is reported and left out.
+    // 5. Output files.
     std::fprintf(stderr, "<%s>\n", k.wiederholDatei.c_str());
-    std::FILE* wiederhol = std::fopen(k.wiederholDatei.c_str(), "a");
-    if (!wiederhol)
-        std::fprintf(stderr, "testpos: cannot open repeat file %s, repeats are not written\n",
-                     k.wiederholDatei.c_str());
-    std::FILE* ergebnisse = std::fopen(k.ergebnisDatei.c_str(), "a");
-    if (!ergebnisse)
-        std::fprintf(stderr, "testpos: cannot open results file %s, results are not written\n",
-                     k.ergebnisDatei.c_str());
-    TestposSchreiber_t schreiber(konfigDatei, k, ergebnisse);
+    TestposSchreiber_t schreiber(konfDatei, k);
+    if (!schreiber.bereit())
+        return false;
     std::atomic<long> gesucht{0};
 
     {
@@ -254,97 +411,47 @@ bool testposLauf(const char* konfigDatei, const TestposEinstellung_t& e, Testpos
             gesucht.fetch_add(1, std::memory_order_relaxed);
         });
 
-        // Sampling: s counts the moves to play before the next sample.
-        Partie_t partie{};
-        Knoteninfo_t knoten[2];
-        int ki = 0;
-        (void)setzePartie(partie, knoten[0], nullptr);
-        std::size_t naechster = 0;
-        int ergebnisCode = ErgebnisAnderes;
-        std::string fen;
-        int s = 0;
-        for (;;) {
-            // 1. The next interval, longer when nothing irreversible happened lately.
-            const int h = partie.historienLaenge;
-            if (s == 0)
-                s = int(zufall().bereich(1, 2 + (h > 5) + (h > 8) + (h > 12)));
-
-            // 2. The next game when this one is used up.
-            if (naechster >= zuege.size()) {
-                bool da = false;
-                while (leser.liesGefiltertePartie(zuege, nullptr, &ergebnisCode, &fen, nullptr, nullptr, -1)) {
-                    ++nummer;
-                    if (ergebnisCode != ErgebnisAnderes && zuege.size() >= std::size_t(TestposMinZuege)) {
-                        da = true;
-                        break;
-                    }
-                }
-                if (!da)
-                    break;
+        while (!schreiber.gescheitert() && naechste()) {
+            schreiber.beginne(nummer);
+            if (genommen()) {
                 std::fprintf(e.protokoll, "<%s>: Partie %6ld\n", k.ergebnisDatei.c_str(), nummer);
                 std::fflush(e.protokoll);
-                ki = 0;
-                // The reader has replayed the game from this FEN already.
-                if (!setzePartie(partie, knoten[0], fen.empty() ? nullptr : fen.c_str()))
-                    (void)setzePartie(partie, knoten[0], nullptr);
-                naechster = 0;
-                s = int(zufall().bereich(0, 12));
+                int index = 0;
+                sampleePartie(zuege, fen, nummer, [&](const Partie_t& partie, const Knoteninfo_t& ki) {
+                    const int ergebnis = ergebnisAmZug(ergebnisCode, partie.stellung.amZug);
+                    if (!bekannt.insert(ki.schluessel).second) {
+                        ++st.wiederholt;
+                        schreiber.wiederholung(nummer, ergebnis, ki.schluessel);
+                        return;
+                    }
+                    const int ruhe = e.ruhewert ? e.ruhewert(partie) : ruheSucher.ruhewert(partie);
+                    if (ruhe < TestposRuheMin || ruhe > TestposRuheMax) {
+                        ++st.ruheVerworfen;
+                        return;
+                    }
+                    TestposAuftrag_t& a = pool.nimmFrei();
+                    a.partie = partie;
+                    a.index = index++;
+                    a.ergebnisCode = ergebnisCode;
+                    a.ergebnis = ergebnis;
+                    a.ruhe = ruhe;
+                    a.partieNummer = nummer;
+                    schreiber.auftrag(nummer);
+                    pool.reiche(a);
+                });
             }
-
-            // 3. Play up to s moves.
-            while (s > 0 && naechster < zuege.size()) {
-                if (!partieZug(partie, zuege[naechster], knoten[ki], knoten[1 - ki])) {
-                    naechster = zuege.size();
-                    break;
-                }
-                ki = 1 - ki;
-                ++naechster;
-                --s;
-            }
-            if (s > 0)
-                continue;
-
-            // 4. A sample, unless the game has run into a simple ending or a
-            // long stretch of quiet moves: then the rest of the game is dropped.
-            const Stellung_t& stellung = partie.stellung;
-            if (stellung.farbe[0].anzahl[0] + stellung.farbe[1].anzahl[0] < TestposMinSteine ||
-                partie.historienLaenge > TestposMaxHistorie) {
-                naechster = zuege.size();
-                continue;
-            }
-            const int ergebnis = ergebnisAmZug(ergebnisCode, stellung.amZug);
-            const std::uint64_t schluessel = knoten[ki].schluessel;
-            if (!bekannt.insert(schluessel).second) {
-                ++st.wiederholt;
-                if (wiederhol) {
-                    std::fprintf(wiederhol, "%3d %llu\n", ergebnis, static_cast<unsigned long long>(schluessel));
-                    std::fflush(wiederhol);
-                }
-                continue;
-            }
-            const int ruhe = e.ruhewert ? e.ruhewert(partie) : ruheSucher.ruhewert(partie);
-            if (ruhe < TestposRuheMin || ruhe > TestposRuheMax) {
-                ++st.ruheVerworfen;
-                continue;
-            }
-            TestposAuftrag_t& a = pool.nimmFrei();
-            a.partie = partie;
-            a.ergebnisCode = ergebnisCode;
-            a.ergebnis = ergebnis;
-            a.ruhe = ruhe;
-            a.partieNummer = nummer;
-            pool.reiche(a);
+            schreiber.beende(nummer);
         }
         // The pool's destructor waits for every job and ends the workers.
     }
 
-    if (wiederhol)
-        std::fclose(wiederhol);
-    if (ergebnisse)
-        std::fclose(ergebnisse);
     st.partien = nummer;
     st.gesucht = gesucht.load(std::memory_order_relaxed);
     st.geschrieben = schreiber.geschrieben();
+    if (schreiber.gescheitert()) {
+        std::fprintf(stderr, "testpos: run stopped after a write error; the configuration names the last whole game written\n");
+        return false;
+    }
     // A bad game ends the run early; the reader has said where.
     return leser.ok();
 }
@@ -363,10 +470,11 @@ bool testposZusammenfuehren(const char* wiederholDatei, const char* ergebnisDate
         return false;
     }
     std::string zeile;
-    for (long nummer = 1; liesZeile(w, zeile); ++nummer) {
+    bool zuLang = false;
+    for (long nummer = 1; liesZeile(w, zeile, &zuLang); ++nummer) {
         long ergebnis = 0;
         unsigned long long schluessel = 0;
-        if (std::sscanf(zeile.c_str(), "%ld %llu", &ergebnis, &schluessel) != 2) {
+        if (zuLang || std::sscanf(zeile.c_str(), "%ld %llu", &ergebnis, &schluessel) != 2) {
             std::fprintf(stderr, "testpos: %s line %ld: expected a result and a key, line skipped\n",
                          wiederholDatei, nummer);
             continue;
@@ -392,17 +500,17 @@ bool testposZusammenfuehren(const char* wiederholDatei, const char* ergebnisDate
         std::fprintf(stderr, "testpos: cannot open results file %s\n", ergebnisDatei);
         return false;
     }
-    std::FILE* aus = std::fopen(ausgabeDatei, "w");
-    if (!aus) {
+    Dateischreiber_t aus(ausgabeDatei);
+    if (!aus.offen()) {
         std::fclose(ein);
-        std::fprintf(stderr, "testpos: cannot open output file %s\n", ausgabeDatei);
+        std::fprintf(stderr, "%s\n", aus.meldung().c_str());
         return false;
     }
-    for (long nummer = 1; liesZeile(ein, zeile); ++nummer) {
+    for (long nummer = 1; liesZeile(ein, zeile, &zuLang); ++nummer) {
         Partie_t p;
         Knoteninfo_t ki;
         long ruhe = 0, wert = 0, ergebnis = 0;
-        if (!stellungAusZeile(zeile, p, ki) ||
+        if (zuLang || !stellungAusZeile(zeile, p, ki) ||
             std::sscanf(zeile.c_str(), "%ld%ld%ld", &ruhe, &wert, &ergebnis) != 3) {
             meldeZeile(ergebnisDatei, nummer);
             continue;
@@ -410,18 +518,18 @@ bool testposZusammenfuehren(const char* wiederholDatei, const char* ergebnisDate
         Zaehler_t z;
         if (const auto it = wiederholt.find(ki.schluessel); it != wiederholt.end())
             z = it->second;
-        std::fprintf(aus, "%8ld%8ld%8ld%8ld %s\n", ruhe, wert, z.summe + ergebnis, z.anzahl + 1,
-                     zeile.c_str() + TestposFenSpalte);
+        aus.formatiere("%8ld%8ld%8ld%8ld %s\n", ruhe, wert, z.summe + ergebnis, z.anzahl + 1,
+                       zeile.c_str() + TestposFenSpalte);
     }
     const bool lesefehler = std::ferror(ein) != 0;
     std::fclose(ein);
-    const bool schreibfehler = std::ferror(aus) != 0;
-    if (std::fclose(aus) != 0 || schreibfehler) {
-        std::fprintf(stderr, "testpos: error writing %s\n", ausgabeDatei);
+    if (lesefehler) {
+        aus.verwerfe();
+        std::fprintf(stderr, "testpos: error reading %s\n", ergebnisDatei);
         return false;
     }
-    if (lesefehler) {
-        std::fprintf(stderr, "testpos: error reading %s\n", ergebnisDatei);
+    if (!aus.schliesse()) {
+        std::fprintf(stderr, "%s\n", aus.meldung().c_str());
         return false;
     }
     return true;

@@ -91,24 +91,20 @@ TEST(Csvn, ZeilenInEingabeReihenfolge) {
     EXPECT_EQ(k.lies("aus.txt"), "");
 }
 
-TEST(Csvn, UeberDemFensterJedeZeileEinmal) {
-    // Past 100 pending results the output is written in parts; every line
-    // still comes out once, with its own result. Most lines need no search.
-    Kratzer_t k("csvn_fenster");
+TEST(Csvn, VieleZeilenStrengInReihenfolge) {
+    // Every line comes out once, with its own result, in input order, however
+    // the fifteen searches finish. Most lines need no search.
+    Kratzer_t k("csvn_viele");
     const int n = 260;
-    std::string eingabe;
-    std::map<std::string, int> erwartet;  // line text: count
+    std::string eingabe, erwartet;
     for (int i = 0; i < n; ++i) {
         const std::string zeile = i % 20 == 0 ? std::string(MattInEins) : "zeile " + std::to_string(i);
         eingabe += zeile + "\n";
-        ++erwartet[zeile + (i % 20 == 0 ? " bm a1a8" : " bm (not found)")];
+        erwartet += zeile + (i % 20 == 0 ? " bm a1a8\n" : " bm (not found)\n");
     }
     k.schreibe("ein.txt", eingabe);
     ASSERT_EQ(csvnLauf(k.pfad("ein.txt").c_str(), k.pfad("aus.txt").c_str(), KleineSuche), 0);
-    std::map<std::string, int> gefunden;
-    for (const std::string& z : zeilenVon(k.lies("aus.txt")))
-        ++gefunden[z];
-    EXPECT_EQ(gefunden, erwartet);
+    EXPECT_EQ(k.lies("aus.txt"), erwartet);
 }
 
 TEST(Csvn, DateiFehler) {
@@ -122,12 +118,16 @@ TEST(Csvn, DateiFehler) {
         {k.pfad("ein.txt"), k.pfad("./ein.txt")},  // would empty the input
         {k.pfad("."), k.pfad("aus.txt")},          // a folder reads as an error
     };
+    // A good old output stays as it was whatever fails.
+    k.schreibe("aus.txt", "alt bm e2e4\n");
     for (const Fall_t& f : faelle) {
         testing::internal::CaptureStderr();
         EXPECT_EQ(csvnLauf(f.ein.c_str(), f.aus.c_str(), KleineSuche), 1) << f.ein << " " << f.aus;
         EXPECT_NE(testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(k.lies("aus.txt"), "alt bm e2e4\n") << f.ein;
     }
     EXPECT_EQ(k.lies("ein.txt"), std::string(Matt) + "\n");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(k.pfad(".")), {}), 2);
 }
 
 TEST(Csvn, Programm) {

@@ -146,40 +146,43 @@ TEST(Testpos, Konfiguration) {
     EXPECT_NE(testing::internal::GetCapturedStderr(), "");
 }
 
-TEST(Testpos, SchreiberFormatUndGroessteNummer) {
-    // Jobs finish out of order; the configuration keeps the largest game
-    // written, never going back to the game of the job that ended last.
+TEST(Testpos, SchreiberGanzePartienInReihenfolge) {
+    // Jobs finish out of order; a game is written only when all of it is
+    // done and every game before it is written, its lines in sample order,
+    // and the configuration then names it.
     Kratzer_t k("schreiber");
     const std::string konfDatei = k.schreibe("konf", konfiguration(k, 4, nullptr));
     TestposKonfiguration_t konf;
     ASSERT_TRUE(liesTestposKonfiguration(konfDatei.c_str(), konf));
-    std::FILE* ergebnisse = std::fopen(k.pfad("ergebnisse.txt").c_str(), "a");
-    ASSERT_NE(ergebnisse, nullptr);
-    {
-        TestposSchreiber_t s(konfDatei, konf, ergebnisse);
-        s.schreibe(-1234, 56789, -1, "8/8/8/8/8/8/8/K6k w - -", 9);
-        EXPECT_EQ(k.lies("konf"), k.pfad("ergebnisse.txt") + "\n9\n" + k.pfad("partien.pgn") + "\n" +
-                                      k.pfad("wiederholt.txt") + "\n32\n");
-        s.schreibe(200000, -200000, 0, "fen b", 7);
-        s.schreibe(0, 8, 1, "fen c", 12);
-        s.schreibe(-199999, 24, 1, "fen d", 11);
-        EXPECT_EQ(s.geschrieben(), 4);
-    }
-    std::fclose(ergebnisse);
-    EXPECT_EQ(k.lies("ergebnisse.txt"),
-              "   -1234   56789 -1 8/8/8/8/8/8/8/K6k w - -\n"
-              "  200000 -200000  0 fen b\n"
-              "       0       8  1 fen c\n"
-              " -199999      24  1 fen d\n");
-    EXPECT_EQ(zeilenVon(k.lies("konf"))[1], "12");
-    EXPECT_FALSE(std::filesystem::exists(konfDatei + ".neu"));
-
-    // Without a results file nothing is written and the configuration stays.
-    const std::string vorher = k.lies("konf");
-    TestposSchreiber_t ohne(konfDatei, konf, nullptr);
-    ohne.schreibe(1, 2, 1, "fen e", 50);
-    EXPECT_EQ(ohne.geschrieben(), 0);
-    EXPECT_EQ(k.lies("konf"), vorher);
+    const std::string konfVorher = k.lies("konf");
+    TestposSchreiber_t s(konfDatei, konf);
+    ASSERT_TRUE(s.bereit());
+    s.beginne(6);
+    s.auftrag(6);
+    s.auftrag(6);
+    s.wiederholung(6, -1, 12345);
+    s.beende(6);
+    s.beginne(7);
+    s.auftrag(7);
+    s.fertig(7, 0, "fen c\n");
+    s.beende(7);
+    s.fertig(6, 1, "fen b\n");
+    EXPECT_EQ(k.lies("ergebnisse.txt"), "");
+    EXPECT_EQ(k.lies("konf"), konfVorher);
+    s.fertig(6, 0, "fen a\n");
+    EXPECT_EQ(k.lies("ergebnisse.txt"), "fen a\nfen b\nfen c\n");
+    EXPECT_EQ(k.lies("wiederholt.txt"), " -1 12345\n");
+    EXPECT_EQ(k.lies("konf"), k.pfad("ergebnisse.txt") + "\n6\n" + k.pfad("partien.pgn") + "\n" +
+                                  k.pfad("wiederholt.txt") + "\n32\n");
+    EXPECT_EQ(s.geschrieben(), 3);
+    EXPECT_EQ(s.wiederholt(), 1);
+    // A game with nothing to write leaves the files alone.
+    s.beginne(8);
+    s.auftrag(8);
+    s.beende(8);
+    s.fertig(8, 0, "");
+    EXPECT_EQ(zeilenVon(k.lies("konf"))[1], "6");
+    EXPECT_FALSE(s.gescheitert());
 }
 
 TEST(Testpos, RuhewertBeiMatt) {
@@ -249,7 +252,7 @@ TEST(Testpos, LaufMitVierZeilen) {
     const std::vector<std::string> konf = zeilenVon(k.lies("konf"));
     ASSERT_EQ(konf.size(), 5u);
     EXPECT_EQ(konf[0], k.pfad("ergebnisse.txt"));
-    EXPECT_EQ(konf[1], "3");
+    EXPECT_EQ(konf[1], "2");  // the first 3 games are done
     EXPECT_EQ(konf[2], k.pfad("partien.pgn"));
     EXPECT_EQ(konf[3], k.pfad("wiederholt.txt"));
     EXPECT_EQ(konf[4], "32");
@@ -383,8 +386,8 @@ TEST(Testpos, BekannteStellungenUndFortsetzung) {
     EXPECT_EQ(zweiter.wiederholt, erster.wiederholt + erster.geschrieben);
     EXPECT_EQ(long(wiederholungen(k.lies("wiederholt.txt")).size()), zweiter.wiederholt);
 
-    // The interrupted run goes on from the configuration it rewrote, which
-    // names the last game g written: the games up to g + 1 are skipped.
+    // The run goes on from the configuration it rewrote, which says that the
+    // first g + 1 games are done: those are skipped.
     k.schreibe("ergebnisse.txt", ergebnisse);
     k.schreibe("konf", konfigNachErstem);
     k.schreibe("partien.pgn", verbinde(partien));
@@ -406,7 +409,74 @@ TEST(Testpos, BekannteStellungenUndFortsetzung) {
         EXPECT_TRUE(schluessel.insert(pruefeErgebniszeile(zeile).schluessel).second) << zeile;
     EXPECT_EQ(long(schluessel.size()), n + dritter.geschrieben);
     ASSERT_GT(dritter.geschrieben, 0);
-    EXPECT_EQ(zeilenVon(k.lies("konf"))[1], "6");
+    EXPECT_EQ(zeilenVon(k.lies("konf"))[1], "5");
+}
+
+TEST(Testpos, FortsetzungVerliertNichts) {
+    // Interrupted after game 1 and resumed: the same results and repeat
+    // files as a run that went through at once.
+    Kratzer_t k("unterbrochen");
+    const std::vector<std::string> partien = schneidePartien(k, "masters-classic-champions-400.pgn", "1-0", 40, 2);
+    ASSERT_EQ(partien.size(), 2u);
+    // The third game repeats the first, so repeats are part of it.
+    k.schreibe("partien.pgn", verbinde({partien[0], partien[1], partien[0]}));
+    std::string ganz[2];
+    for (int lauf = 0; lauf < 2; ++lauf) {
+        std::remove(k.pfad("ergebnisse.txt").c_str());
+        std::remove(k.pfad("wiederholt.txt").c_str());
+        const std::string konfDatei = k.schreibe("konf", konfiguration(k, -1, "2"));
+        TestposEinstellung_t e = kleinerLauf(Protokoll_t().datei);
+        TestposStatistik_t st;
+        testing::internal::CaptureStderr();
+        if (lauf == 1) {
+            e.partienGrenze = 1;
+            ASSERT_TRUE(testposLauf(konfDatei.c_str(), e, &st));
+            EXPECT_EQ(zeilenVon(k.lies("konf"))[1], "0");
+            EXPECT_GT(st.geschrieben, 0);
+            e.partienGrenze = 0;
+        }
+        ASSERT_TRUE(testposLauf(konfDatei.c_str(), e, &st));
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(zeilenVon(k.lies("konf"))[1], "2");
+        ganz[lauf] = k.lies("ergebnisse.txt") + "--\n" + k.lies("wiederholt.txt");
+    }
+    EXPECT_EQ(ganz[1], ganz[0]);
+    EXPECT_GT(zeilenVon(ganz[0]).size(), 10u);
+}
+
+TEST(Testpos, UntauglicheAusgabenBeendenLauf) {
+    // Nothing is searched or written when an output is a folder or a device,
+    // or would write into the PGN, the configuration or the other output.
+    Kratzer_t k("untauglich");
+    const std::vector<std::string> partien = schneidePartien(k, "masters-classic-champions-400.pgn", "1-0", 40, 1);
+    const std::string pgn = k.schreibe("partien.pgn", verbinde(partien));
+    std::filesystem::create_directory(k.pfad("ordner"));
+    const std::string konfPfad = k.pfad("konf");
+    struct Fall_t { std::string ergebnisse, wiederholt; };
+    const Fall_t faelle[] = {
+        {k.pfad("ordner"), k.pfad("w.txt")},
+        {"/dev/zero", k.pfad("w.txt")},
+        {pgn, k.pfad("w.txt")},
+        {k.pfad("e.txt"), konfPfad},
+        {k.pfad("e.txt"), k.pfad("e.txt")},
+        {k.pfad("e.txt"), k.pfad("fehlt/w.txt")},
+    };
+    for (const Fall_t& f : faelle) {
+        SCOPED_TRACE(f.ergebnisse + " " + f.wiederholt);
+        const std::string konf = f.ergebnisse + "\n-1\n" + pgn + "\n" + f.wiederholt + "\n1\n";
+        k.schreibe("konf", konf);
+        TestposStatistik_t st;
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(testposLauf(konfPfad.c_str(), kleinerLauf(Protokoll_t().datei), &st));
+        EXPECT_NE(testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(st.gesucht, 0);
+        EXPECT_EQ(k.lies("konf"), konf);
+        EXPECT_EQ(k.lies("partien.pgn"), verbinde(partien));
+    }
+    // The configuration itself may not be a folder.
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(testposLauf(k.pfad("ordner").c_str(), kleinerLauf(Protokoll_t().datei)));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "testpos: " + k.pfad("ordner") + " is a folder, not a configuration file\n");
 }
 
 TEST(Testpos, FehlerhaftePartieBeendetLauf) {
@@ -428,31 +498,6 @@ TEST(Testpos, FehlerhaftePartieBeendetLauf) {
     EXPECT_EQ(st.partien, 1);
     EXPECT_GT(st.geschrieben, 0);
     EXPECT_EQ(long(zeilenVon(k.lies("ergebnisse.txt")).size()), st.geschrieben);
-}
-
-TEST(Testpos, AusgabedateiFehltLaufGehtWeiter) {
-    // Results and repeat file in a folder that does not exist: each is
-    // reported once, the positions are still searched, nothing is written
-    // and the configuration stays as it was.
-    Kratzer_t k("ohne_ausgabe");
-    const std::vector<std::string> partien = schneidePartien(k, "masters-classic-champions-400.pgn", "1-0", 40, 1);
-    k.schreibe("partien.pgn", verbinde({partien[0], partien[0]}));
-    const std::string ergebnisse = k.pfad("fehlt/ergebnisse.txt");
-    const std::string wiederholt = k.pfad("fehlt/wiederholt.txt");
-    const std::string konf = ergebnisse + "\n-1\n" + k.pfad("partien.pgn") + "\n" + wiederholt + "\n2\n";
-    const std::string konfDatei = k.schreibe("konf", konf);
-    zufall().saeen(12);
-    TestposStatistik_t st;
-    testing::internal::CaptureStderr();
-    EXPECT_TRUE(testposLauf(konfDatei.c_str(), kleinerLauf(Protokoll_t().datei), &st));
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "<" + wiederholt + ">\n" + "testpos: cannot open repeat file " + wiederholt +
-                  ", repeats are not written\n" + "testpos: cannot open results file " + ergebnisse +
-                  ", results are not written\n");
-    EXPECT_GT(st.gesucht, 0);
-    EXPECT_GT(st.wiederholt, 0);
-    EXPECT_EQ(st.geschrieben, 0);
-    EXPECT_EQ(k.lies("konf"), konf);
 }
 
 TEST(Testpos, Zusammenfuehrung) {
