@@ -536,6 +536,32 @@ TEST(BuchBefehl, QuitWaehrendBookAdd) {
     EXPECT_NE(fehler.find("info string book write: not run, stopped"), std::string::npos) << fehler;
 }
 
+// "stop" ends a "makepos" between two positions; the list it was to write
+// is not written, and the old one stays.
+TEST(BuchBefehl, StopBeendetMakepos) {
+    std::string liste;
+    for (int i = 0; i < 50; ++i)
+        liste += "0.5 rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq -\n";
+    TempDatei_t ein("stop_liste.txt", liste);
+    TempDatei_t aus("stop_aus.txt", "alt\n");
+    EngineProzess_t engine(ENGINE_PATH);
+    ASSERT_TRUE(engine.gestartet());
+    engine.sende("uci");
+    ASSERT_TRUE(engine.warteAuf("uciok"));
+    engine.sende("book makepos " + ein.pfad() + " out " + aus.pfad() + " nodes 100000000 hash 1");
+    engine.sende("isready");
+    EXPECT_FALSE(engine.liesZeile(300).has_value());
+    engine.sende("stop");
+    EXPECT_EQ(engine.liesZeile(), "readyok");
+    engine.sende("quit");
+    EXPECT_EQ(engine.warteAufEnde(), 0);
+    EXPECT_EQ(aus.lies(), "alt\n");
+    const std::string fehler = engine.fehlerAusgabe();
+    EXPECT_NE(fehler.find("info string book makepos stopped after 0 positions; " + aus.pfad() + " not written"),
+              std::string::npos)
+        << fehler;
+}
+
 // "readmem" of a missing file keeps the collection: the "write" after it
 // writes the same book as without it.
 TEST(BuchBefehl, ReadmemFehltBehaeltSammlung) {

@@ -337,6 +337,28 @@ TEST(ZeitBefehl, StoredNetworkMatchesTheTrainer) {
         EXPECT_LE(std::abs(w), 19.9999);
 }
 
+// A long "learn" runs as a job: the engine reads on, "isready" waits for
+// it, and "stop" ends it between two passes, saying how far it got.
+TEST(ZeitBefehl, StopBeendetLearn) {
+    const std::string log = schreibeDatei("stop.log", LogZeilen);
+    EngineProzess_t engine(ENGINE_PATH);
+    ASSERT_TRUE(engine.gestartet());
+    engine.sende("uci");
+    ASSERT_TRUE(engine.warteAuf("uciok"));
+    engine.sende("time init");
+    engine.sende("time add " + log);
+    engine.sende("time learn 1000000000000");
+    engine.sende("isready");
+    EXPECT_FALSE(engine.liesZeile(300).has_value());
+    engine.sende("stop");
+    EXPECT_EQ(engine.liesZeile(), "readyok");
+    engine.sende("quit");
+    EXPECT_EQ(engine.warteAufEnde(), 0);
+    const std::string fehler = engine.fehlerAusgabe();
+    EXPECT_NE(fehler.find("info string time learn stopped after "), std::string::npos) << fehler;
+    EXPECT_EQ(fehler.find("Mittlerer Fehler"), std::string::npos) << fehler;
+}
+
 // The whole cycle through the real executable; the replies go to standard
 // error.
 TEST(ZeitBefehl, UeberDieEngine) {
