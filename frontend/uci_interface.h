@@ -6,10 +6,10 @@
 // Owned by the start-up (or by the XBoard interpreter that drives it); every
 // command runs on the input thread, which never waits for a search: the
 // searcher takes copies of the game record, options and limits with each
-// "go" and runs searches and perft in order on its own thread. "position" and
-// "go" end an infinite or ponder search first (its best move is still
-// written); behind a finite search they wait their turn. "stop", "ponderhit",
-// "isready" and "quit" act at once.
+// "go" and runs searches, perft and the "book" and "time" tools in order on
+// its own thread. "position" and "go" end an infinite or ponder search first
+// (its best move is still written); behind a finite search they wait their
+// turn. "stop", "ponderhit", "isready" and "quit" act at once.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
