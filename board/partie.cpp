@@ -141,6 +141,8 @@ const char* liesFen(Stellung_t& s, const char* text) {
             return nullptr;
         }
     }
+    // Exactly eight ranks of eight squares.
+    if (zeile != 7 || linie != 8) return nullptr;
     // Side to move.
     p = ueberspringe(p);
     if (*p == 'w' || *p == 'W') s.amZug = Weiss;
@@ -161,6 +163,9 @@ const char* liesFen(Stellung_t& s, const char* text) {
             bits::popcount(fb.bb[Laeufer]) + bauern > 10 || bits::popcount(fb.bb[Turm]) + bauern > 10 ||
             bits::popcount(fb.bb[Dame]) + bauern > 9 || bits::popcount(fb.bb[Koenig]) != 1)
             return nullptr;
+        // A pawn on the first or last rank could never have got there, and
+        // its moves would leave the board.
+        if (fb.bb[Bauer] & (Reihe1 | Reihe8)) return nullptr;
     }
     baueListen(s);
 

@@ -85,8 +85,16 @@ TEST(Fen, AcceptsAndRejects) {
         {"8/8/8/8/8/8/8/8 w - -", false, 0, 0},                               // no kings
         {"4k3/8/8/8/8/8/8/4K3 w - -", true, 0, 0},
         {"4k3/8/8/8/8/8/8/4K3/8 w - -", false, 0, 0},                         // nine ranks
-        {"4k3/8/4K3 w - -", true, 0, 0},                                     // missing ranks stay empty
+        {"4k3/8/4K3 w - -", false, 0, 0},                                    // three ranks
+        {"4k3/8/8/8/8/8/4K3 w - -", false, 0, 0},                             // seven ranks
+        {"4k3/8/8/8/8/8/8/4K3/ w - -", false, 0, 0},                          // an empty ninth rank
         {"4k3/9/8/8/8/8/8/4K3 w - -", false, 0, 0},                           // advance past file h
+        {"4k3/8/8/8/8/8/8/4K4 w - -", false, 0, 0},                           // nine squares
+        {"4k3/8/8/8/8/8/8/4K2 w - -", false, 0, 0},                           // a last rank of seven
+        {"4k3/8/8/8/8/8/8/P3K3 w - -", false, 0, 0},                          // pawn on the first rank
+        {"4k2p/8/8/8/8/8/8/4K3 w - -", false, 0, 0},                          // pawn on the last rank
+        {"4k3/8/8/8/8/8/8/4K2p b - -", false, 0, 0},                          // black pawn on the first rank
+        {"4k3/8/8/8/8/8/8/4KK2 w - -", false, 0, 0},                          // two white kings
         {"4k3/8/8/8/8/8/8/4K3 x - -", false, 0, 0},                           // side
         {"4k3/8/8/8/8/8/8/4K3 w - e3", false, 0, 0},                          // e3 with white to move
         {"4k3/8/8/4pP2/8/8/8/4K3 w - e6", true, 0, 20},                      // real en passant
@@ -103,8 +111,8 @@ TEST(Fen, AcceptsAndRejects) {
         {"k7/8/8/8/8/8/8/QQQQQQQQ w - -", false, 0, 0},                       // white king missing
         {"6bk/6pp/8/8/8/8/QQQQQQQQ/QK6 w - -", true, 0, 0},                    // nine queens
         {"6bk/6pp/8/8/8/8/QQQQQQQQ/QQK5 w - -", false, 0, 0},                  // ten queens
-        {"6bk/6pp/8/8/8/8/QQQQQQQQ/QPK5 w - -", false, 0, 0},                  // nine queens and a pawn to promote
-        {"6bk/6pp/8/8/8/8/QQQQQQQQ/1PK5 w - -", true, 0, 0},
+        {"6bk/6pp/8/8/8/P7/QQQQQQQQ/Q1K5 w - -", false, 0, 0},                // nine queens and a pawn to promote
+        {"6bk/6pp/8/8/8/P7/QQQQQQQQ/2K5 w - -", true, 0, 0},
         {"bqnb1rkr/RPRBR1pR/bRqRK1pR/RqRR w HF -", false, 0, 0},               // ten rooks and a pawn
         {"7k/PP5p/8/8/8/RR6/8/KRRRRRR1 w - -", true, 0, 0},                    // eight rooks, two pawns
     };

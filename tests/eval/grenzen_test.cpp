@@ -38,8 +38,10 @@ TEST(Grenzen, ExtremeStellungen) {
         "rrrrrrrr/1k1rr3/8/8/8/8/1K1RR3/RRRRRRRR w - - 0 1",      // ten rooks each
         "4k3/8/8/8/8/8/8/4K3 w - - 0 1",                          // kings only
         "4k3/pppppppp/8/8/8/8/PPPPPPPP/4K3 w - - 0 1",            // all pawns, no pieces
-        "PPPPk3/8/8/8/8/8/8/ppppK3 w - - 0 1",                    // pawns on the last and first ranks
-        "P3k3/8/8/8/8/8/8/4K2p b - - 0 1",                        // KPK shapes with unmovable pawns
+        // Pawns on the last and first ranks, KPK shapes with unmovable
+        // pawns: the board refuses them now.
+        "PPPPk3/8/8/8/8/8/8/ppppK3 w - - 0 1",
+        "P3k3/8/8/8/8/8/8/4K2p b - - 0 1",
         "4k3/8/8/8/8/8/8/P3K3 w - - 0 1",
         "rnbqkbnr/8/8/8/8/8/8/RNBQKBNR w KQkq - 0 1",             // no pawns, full pieces
         "QQQQQQQQ/QK6/8/8/8/8/8/6k1 b - - 0 1",                   // nine queens against the bare king
@@ -82,7 +84,7 @@ TEST(Grenzen, ExtremeStellungen) {
         EXPECT_TRUE(e.art == ef.art && e.wert == ef.wert) << fen;
         (void)bewerteMitErkenner(s, k, *c);
     }
-    EXPECT_GE(gelesen, 14);
+    EXPECT_GE(gelesen, 12);
 }
 
 TEST(Grenzen, KeineAllokationBeimBewerten) {
