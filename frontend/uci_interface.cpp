@@ -157,8 +157,22 @@ void UciInterface_t::erledigeTabelle() {
 }
 
 void UciInterface_t::position(const char* text) {
-    knotenIndex_ = 0;
     const char* p = ueberspringeLeer(text);
+    // A FEN the engine cannot play leaves the position as it was.
+    if (std::strncmp(p, "startpos", 8) && std::strncmp(p, "Chess960", 8)) {
+        if (const char* f = std::strstr(p, "fen")) {
+            const char* fen = ueberspringeLeer(hinter(f, 3));
+            Partie_t probe;
+            Knoteninfo_t k;
+            if (!setzePartie(probe, k, fen)) {
+                char zeile[AusgabeZeileMax];
+                std::snprintf(zeile, sizeof zeile, "info string position: Illegal FEN string: %s", fen);
+                ausgabe_.schreibeZeile(zeile);
+                return;
+            }
+        }
+    }
+    knotenIndex_ = 0;
     if (!std::strncmp(p, "startpos", 8)) {
         (void)setzePartie(partie_, knoten_[0], nullptr);
     } else if (!std::strncmp(p, "Chess960", 8)) {
@@ -174,12 +188,8 @@ void UciInterface_t::position(const char* text) {
             ausgabe_.fehler("'position' without 'startpos' and without 'fen'");
             return;
         }
-        const char* fen = ueberspringeLeer(hinter(f, 3));
-        if (!setzePartie(partie_, knoten_[0], fen)) {
-            (void)setzePartie(partie_, knoten_[0], nullptr);
-            ausgabe_.fehler("position: Illegal FEN string: ", fen);
-            return;
-        }
+        if (!setzePartie(partie_, knoten_[0], ueberspringeLeer(hinter(f, 3))))
+            return;  // tested above
     }
 
     const char* m = std::strstr(p, "moves");

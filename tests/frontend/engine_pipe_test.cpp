@@ -190,7 +190,7 @@ TEST(EnginePipe, Positionen) {
     };
     const Fall_t faelle[] = {
         {std::string("position fen ") + Kiwipete, "perft depth 3", 97862},
-        {"position fen garbage", "perft depth 3", 8902},
+        {"position fen garbage", "perft depth 3", 97862},  // ignored: the position stays
         {std::string("position fen ") + Kiwipete, "perft depth 1", 48},
         {"position nothing", "perft depth 1", 48},
         {"position startpos moves e2e4", "perft depth 1", 20},
@@ -253,7 +253,9 @@ TEST(EnginePipe, SetoptionGrenzfaelleUndUnsinn) {
     };
     const std::vector<std::string> vorher = bisBereit(e, zeilen);
     for (const std::string& z : vorher)
-        EXPECT_TRUE(z.rfind("bestmove ", 0) == 0 || z.rfind("info depth ", 0) == 0) << z.substr(0, 80);
+        EXPECT_TRUE(z.rfind("bestmove ", 0) == 0 || z.rfind("info depth ", 0) == 0 ||
+                    z.rfind("info string position: Illegal FEN string: ", 0) == 0)
+            << z.substr(0, 80);
     // The engine still works.
     EXPECT_EQ(knotenVon(perftZeile(e, "position startpos\nperft depth 2")), 400);
     e.sende("quit");

@@ -107,10 +107,15 @@ const PositionFall_t PositionFaelle[] = {
     {{"position fen 8/P7/8/8/8/8/8/k6K w - - 0 1 moves a7a8q+"}, "Q7/8/8/8/8/8/8/k6K b - -", 1},
     // A promotion without its letter is not a generated move.
     {{"position fen 8/P7/8/8/8/8/8/k6K w - - 0 1 moves a7a8 h1g1"}, "8/P7/8/8/8/8/8/k5K1 b - -", 2},
-    // Bad set-ups: an illegal FEN leaves the start position, a command
-    // without "startpos" or "fen" changes nothing.
-    {{kiwipete(), "position fen xyz"}, Start, 1},
-    {{kiwipete(), "position fen"}, Start, 1},
+    // Bad set-ups change nothing: an illegal FEN (its moves neither), a
+    // command without "startpos" or "fen".
+    {{kiwipete(), "position fen xyz"}, "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -", 1},
+    {{kiwipete(), "position fen"}, "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -", 1},
+    {{kiwipete(), "position fen 4k3/8/8/8/8/8/8/P3K3 w - - 0 1 moves e1d1"}, "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -", 1},
+    {{kiwipete(), "position fen 4k3/8/8/8/8/8/4K3 w - - 0 1"}, "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -", 1},
+    {{kiwipete(), "position fen 4k3/8/8/8/8/8/8/4K4 w - - 0 1"}, "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -", 1},
+    {{kiwipete(), "position fen 4k3/8/8/8/8/8/8/3KK3 w - - 0 1"}, "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -", 1},
+    {{kiwipete(), "position fen 4k3/8/8/8/8/8/4R3/4K3 w - - 0 1"}, "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -", 1},
     {{kiwipete(), "position"}, "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -", 1},
     {{kiwipete(), "position garbage"}, "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -", 1},
     {{kiwipete(), "position Chess960"}, "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -", 1},
