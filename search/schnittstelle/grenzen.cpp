@@ -30,16 +30,21 @@ void Suchgrenzen_t::setze(const Suchparameter_t& p) {
     knotenGrenze = harteKnotenGrenze = UnbegrenzteKnoten;
     tiefenGrenze = KeineTiefenGrenze;
 
-    if (p.tiefe > 0 || p.matt > 0 || p.infinite) {
+    if (p.matt > 0 || p.infinite) {
         // A mate in m needs 2m - 1 plies; the extra iterations let the search
         // confirm it. Compared before computing so huge numbers cannot overflow.
         if (p.infinite)
             tiefenGrenze = KeineTiefenGrenze;
-        else if (p.matt > 0)
-            tiefenGrenze = p.matt > (KeineTiefenGrenze - 3) / 2 ? KeineTiefenGrenze : std::int32_t(2 * p.matt + 3);
         else
-            tiefenGrenze = p.tiefe > KeineTiefenGrenze ? KeineTiefenGrenze : std::int32_t(p.tiefe - 1);
+            tiefenGrenze = p.matt > (KeineTiefenGrenze - 3) / 2 ? KeineTiefenGrenze : std::int32_t(2 * p.matt + 3);
         return;
+    }
+    // A depth limit alone searches to that depth; with a clock, a time per
+    // move or a node limit, both hold and the first one reached ends it.
+    if (p.tiefe > 0) {
+        tiefenGrenze = p.tiefe > KeineTiefenGrenze ? KeineTiefenGrenze : std::int32_t(p.tiefe - 1);
+        if (!p.uhr && p.eigeneZeit <= 0 && p.movetime <= 0 && p.knoten <= 0)
+            return;
     }
     // The most any limit may be on the clock that was given.
     std::int64_t rest = UnbegrenzteZeit;

@@ -51,7 +51,11 @@ const GrenzenFall_t Faelle[] = {
     {"nur basis halbiert",  uhr(60000, 0, 10),      3252, 6505, 9043,  UK, UK, 1000},
     {"ein Zug bis Kontrolle", uhr(10000, 0, 1),     3286, 6572, 7887,  UK, UK, 1000},
     {"movestogo 100 wie 99", uhr(1000, 0, 100),     16,   64,   114,   UK, UK, 1000},
-    {"Tiefe 1",             mit(uhr(1000), &Suchparameter_t::tiefe, 1),  U, U, U, UK, UK, 0},
+    // A depth limit holds together with a clock, a time or a node limit.
+    {"Tiefe 5",             mit({}, &Suchparameter_t::tiefe, 5),         U, U, U, UK, UK, 4},
+    {"Tiefe 1 mit Uhr",     mit(uhr(1000), &Suchparameter_t::tiefe, 1),  16, 64, 114, UK, UK, 0},
+    {"Tiefe mit movetime",  mit(mit({}, &Suchparameter_t::movetime, 500), &Suchparameter_t::tiefe, 20), U, U, 500, UK, UK, 19},
+    {"Tiefe mit Knoten",    mit(mit({}, &Suchparameter_t::knoten, 50), &Suchparameter_t::tiefe, 20), U, U, U, 50, 50, 19},
     {"Tiefe riesig",        mit({}, &Suchparameter_t::tiefe, Max64),     U, U, U, UK, UK, 1000},
     {"Matt vor Tiefe",      mit(mit({}, &Suchparameter_t::tiefe, 5), &Suchparameter_t::matt, 2), U, U, U, UK, UK, 7},
     {"Matt 498",            mit({}, &Suchparameter_t::matt, 498),        U, U, U, UK, UK, 999},
