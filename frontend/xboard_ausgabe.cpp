@@ -41,6 +41,8 @@ bool XBoardAusgabe_t::istStumm() const {
 }
 
 void XBoardAusgabe_t::schreibeZeile(const char* text) {
+    if (!std::strncmp(text, "info string", 11))
+        return;
     Ausgabe_t::schreibeZeile(text);
 }
 
@@ -76,23 +78,24 @@ void XBoardAusgabe_t::aktuellerZug(const Stellung_t& s, Zug z, int nummer, int) 
 }
 
 void XBoardAusgabe_t::hauptvariante(const Stellung_t& s, const Zug* zuege, int anzahl, int score, int, int,
-                                    int tiefe, int, std::int64_t, std::int64_t knoten, int, std::int64_t tbhits,
+                                    int tiefe, int, std::int64_t, std::int64_t knoten, int, std::int64_t,
                                     bool unterdrueckt) {
     {
         std::lock_guard<std::mutex> sperre(texte_);
         tiefe_ = tiefe;
         knoten_ = knoten;
     }
-    if (!denkAnzeige.load(std::memory_order_relaxed))
-        return;
+    // Draw offers and resignation weigh the score under "nopost" too.
     letzterScore_.store(score, std::memory_order_relaxed);
-    if (unterdrueckt || istStumm())
+    if (!denkAnzeige.load(std::memory_order_relaxed) || unterdrueckt || istStumm())
         return;
 
+    // "ply score time nodes pv": every xboard version reads these four
+    // fields; an extra one (tbhits) would end up in the saved variation.
     const double t = double(Suchgrenzen_t::jetzt() - grenzen_.startzeit) / 10;
     char zeile[AusgabeZeileMax];
-    int n = std::snprintf(zeile, sizeof zeile, "tellall %d %d %.0f %.0f %ld\t", tiefe, xboardScore(score), t,
-                          double(knoten), long(tbhits));
+    int n = std::snprintf(zeile, sizeof zeile, "tellall %d %d %.0f %.0f", tiefe, xboardScore(score), t,
+                          double(knoten));
     char ponder[8];
     ponderText(ponder);
     if (ponder[0])

@@ -1,6 +1,6 @@
 #pragma once
 // The XBoard output: the engine's thinking in XBoard's format ("ply score
-// time nodes tbhits<TAB> pv"), error lines, hints, the "stat01:" line of
+// time nodes pv"), error lines, hints, the "stat01:" line of
 // analysis mode, and the engine's best move handed to the XBoard game flow.
 //
 // Owned by the start-up. Written to by the searcher's thread (thinking,
@@ -31,6 +31,8 @@ public:
 
     // Silent after "quit" and while "NoOutput" is on.
     bool istStumm() const override;
+    // Drops the UCI interpreter's "info string" lines, which XBoard GUIs
+    // do not know.
     void schreibeZeile(const char* text) override;
     void fehler(const char* meldung, const char* detail = nullptr) override;
     void fehler2(const char* meldung, const char* detail = nullptr) override;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 
 #include "board/notation.h"
@@ -31,6 +32,34 @@ const char* const Features[] = {
     "feature smp=1",
 };
 
+// The options the GUI's settings dialog offers ("feature option"), so users
+// need no start-up file for them.
+const char* const DialogOptionen[] = {"BookFile", "OwnBook", "BitbasePath", "BitbaseCache", "Resign"};
+
+// One "feature option" line: the option's type as xboard names it and its
+// value (from the start-up file, else the default).
+std::string optionsFeature(const Optionen_t& werte, int i) {
+    const Option_t& o = werte.tabelle()[i];
+    std::string zeile = std::string("feature option=\"") + o.name;
+    switch (o.typ) {
+    case OptionTyp::Check:
+        zeile += werte.an(i) ? " -check 1" : " -check 0";
+        break;
+    case OptionTyp::Spin:
+        zeile += " -spin " + std::to_string(werte.zahl(i)) + " " + std::to_string(o.minimum) + " " +
+                 std::to_string(o.maximum);
+        break;
+    default: {
+        // A quotation mark would end the feature's text.
+        std::string text = werte.text(i);
+        text.erase(std::remove(text.begin(), text.end(), '"'), text.end());
+        zeile += (i == OptBitbasePath ? " -path " : " -file ") + text;
+        break;
+    }
+    }
+    return zeile + "\"";
+}
+
 const char* ueberspringeLeer(const char* p) {
     while (*p && std::isspace(static_cast<unsigned char>(*p)))
         ++p;
@@ -53,6 +82,16 @@ double begrenzt(double ms) {
     if (!std::isfinite(ms) || ms < 0)
         return 0;
     return std::min(ms, MaxMs);
+}
+
+// The characters a move text has when it names the move `z` read from it:
+// castling as O-O or O-O-O, else four, and five with a promotion letter.
+std::size_t zugTextLaenge(const char* text, Zug z) {
+    if (!std::strncmp(text, "O-O-O", 5) || !std::strncmp(text, "0-0-0", 5) || !std::strncmp(text, "o-o-o", 5))
+        return 5;
+    if (!std::strncmp(text, "O-O", 3) || !std::strncmp(text, "0-0", 3) || !std::strncmp(text, "o-o", 3))
+        return 3;
+    return istUmwandlung(z) ? 5 : 4;
 }
 
 // The legal move of the position that the text names, or 0.
@@ -116,10 +155,9 @@ void XBoardInterface_t::setzeScores(const int* scores, int anzahl) {
 }
 
 void XBoardInterface_t::sendePong() {
-    if (pong_.empty())
-        return;
-    lege(pong_.c_str(), NachrichtArt::Gui);
-    pong_.clear();
+    for (const std::string& pong : pongs_)
+        lege(pong.c_str(), NachrichtArt::Gui);
+    pongs_.clear();
 }
 
 void XBoardInterface_t::stoppSequenz() {
@@ -190,22 +228,29 @@ void XBoardInterface_t::denke(const char* ponderZug) {
             analyse_ = false;
             ausgabe_.analyseAnzeige.store(false, std::memory_order_relaxed);
         }
+        // Nothing to search: the game is over, and the GUI waits for its result.
+        if (pruefeSpielende(false)) {
+            sendePong();
+            return;
+        }
         denkt_ = true;
     }
     sendePosition(ponderZug ? ponder : nullptr);
     ausgabe_.starteSuche(zaehleLegaleZuege(partie_.stellung, knoten()));
 
-    char go[200];
-    if (tiefenGrenze_ > 0) {
-        std::snprintf(go, sizeof go, "go depth %ld", long(tiefenGrenze_));
-    } else if (festeZeit_ >= 0) {
-        std::snprintf(go, sizeof go, "go movetime %10.0f", double(festeZeit_));
+    // The depth limit and the time limit both hold: whichever comes first.
+    char go[200] = "go";
+    int n = 2;
+    if (tiefenGrenze_ > 0)
+        n += std::snprintf(go + n, sizeof go - std::size_t(n), " depth %ld", long(tiefenGrenze_));
+    if (festeZeit_ >= 0) {
+        std::snprintf(go + n, sizeof go - std::size_t(n), " movetime %10.0f", double(festeZeit_));
     } else {
         int movestogo = 0;
         const int p = periode((plies() + (ponderZug ? 1 : 0)) / 2, movestogo);
         const double uhr = double(eigeneUhr_), inc = perioden_[p].inkrement;
-        int n = std::snprintf(go, sizeof go, "go wtime %16.0f btime %16.0f winc %16.0f binc %16.0f", uhr, uhr, inc,
-                              inc);
+        n += std::snprintf(go + n, sizeof go - std::size_t(n), " wtime %16.0f btime %16.0f winc %16.0f binc %16.0f",
+                           uhr, uhr, inc, inc);
         if (movestogo > 0)
             n += std::snprintf(go + n, sizeof go - std::size_t(n), " movestogo %d", movestogo);
         if (ponderZug)
@@ -336,15 +381,12 @@ void XBoardInterface_t::verarbeite(const char* zeile) {
     }
     if (ist("protover")) {
         protover(zeile);
-        if (protokoll_ < 2)
-            beende(sperre);
         return;
     }
-    if (protokoll_ < 2) {
-        lege("protocol version 2 required", NachrichtArt::Fehler, zeile);
-        beende(sperre);
-        return;
-    }
+    // A GUI that sends no "protover" (xboard does so when it restarts an
+    // engine it took for protocol 1) gets the same engine, options included.
+    if (!startDateiGelesen_ && !ist("quit"))
+        liesStartDatei();
 
     if (ist("accepted") || ist("rejected") || ist("random") || ist("otim") || ist("rating") || ist("computer")) {
     } else if (ist("new")) {
@@ -357,8 +399,14 @@ void XBoardInterface_t::verarbeite(const char* zeile) {
         if (analyse_)
             starteAnalyseNeu();
     } else if (ist("variant")) {
-        lege(std::strstr(zeile, "fischerandom") ? "setoption name UCI_Chess960 value true"
-                                                : "setoption name UCI_Chess960 value false");
+        char name[40] = "";
+        (void)std::sscanf(rest, "%39s", name);
+        if (!std::strcmp(name, "fischerandom"))
+            lege("setoption name UCI_Chess960 value true");
+        else if (!std::strcmp(name, "normal"))
+            lege("setoption name UCI_Chess960 value false");
+        else if (name[0])
+            lege("unsupported variant", NachrichtArt::Fehler, name);
     } else if (ist("quit")) {
         beende(sperre);
     } else if (ist("force")) {
@@ -374,10 +422,8 @@ void XBoardInterface_t::verarbeite(const char* zeile) {
         level(zeile);
     } else if (ist("st")) {
         festeZeit_ = std::int64_t(begrenzt(std::strtod(rest, nullptr) * 1000));
-        tiefenGrenze_ = -1;
     } else if (ist("sd")) {
         tiefenGrenze_ = std::clamp<std::int64_t>(liesGanzzahl(rest), -1, 1000);
-        festeZeit_ = -1;
     } else if (ist("time")) {
         eigeneUhr_ = std::int64_t(begrenzt(std::strtod(rest, nullptr) * 10));
     } else if (ist("usermove")) {
@@ -474,6 +520,8 @@ void XBoardInterface_t::verarbeite(const char* zeile) {
         char text[80];
         std::snprintf(text, sizeof text, "setoption name Hash value %ld", long(mb < 5 ? 1 : mb - 4));
         lege(text);
+    } else if (ist("option")) {
+        option(rest);
     } else if (ist("cores")) {
         const std::int64_t n = liesGanzzahl(rest);
         char text[80];
@@ -490,25 +538,64 @@ void XBoardInterface_t::protover(const char* zeile) {
     int version = 0;
     if (std::sscanf(rest, "%d", &version) == 1)
         protokoll_ = version;
-    if (protokoll_ < 2) {
-        lege("protocol version 2 required", NachrichtArt::Fehler, rest);
+    // Only version 2 and later have features; an older GUI is served anyway.
+    if (protokoll_ < 2)
         return;
-    }
     lege("debug on");
     for (const char* f : Features)
         lege(f, NachrichtArt::Gui);
-    std::ifstream datei("Brindlex.ini", std::ios::binary);
-    if (datei) {
-        std::string zeile;
-        while (std::getline(datei, zeile))
-            if (!zeile.compare(0, 10, "setoption "))
-                lege(zeile.c_str());
-        knotenIndex_ = 0;
-        (void)setzePartie(partie_, knoten_[0], nullptr);
-    } else {
-        lege("file 'Brindlex.ini' not found", NachrichtArt::Fehler, "protover");
+    // The dialog shows the values the start-up file sets.
+    Optionen_t werte(optionen_.tabelle());
+    liesStartDatei(&werte);
+    for (const char* name : DialogOptionen) {
+        const int i = werte.index(name);
+        if (i >= 0)
+            lege(optionsFeature(werte, i).c_str(), NachrichtArt::Gui);
     }
     lege("feature done=1", NachrichtArt::Gui);
+}
+
+void XBoardInterface_t::option(const char* rest) {
+    // "option NAME=VALUE" from the settings dialog; only the options it
+    // offers, so no GUI line reaches the engine's internal switches.
+    const char* p = ueberspringeLeer(rest);
+    const char* gleich = std::strchr(p, '=');
+    const std::string name(p, gleich ? std::size_t(gleich - p) : std::strlen(p));
+    const int i = optionen_.index(name.c_str());
+    const bool angeboten = std::any_of(std::begin(DialogOptionen), std::end(DialogOptionen),
+                                       [&](const char* n) { return name == n; });
+    if (!gleich || i < 0 || !angeboten) {
+        lege("unknown option", NachrichtArt::Fehler, p);
+        return;
+    }
+    std::string wert = gleich + 1;
+    if (optionen_.tabelle()[i].typ == OptionTyp::Check)
+        wert = wert == "1" || wert == "true" ? "true" : "false";
+    const std::string zeile = "setoption name " + name + " value " + wert;
+    lege(zeile.c_str());
+}
+
+void XBoardInterface_t::liesStartDatei(Optionen_t* werte) {
+    startDateiGelesen_ = true;
+    std::ifstream datei("Brindlex.ini", std::ios::binary);
+    if (!datei) {
+        // A comment, not an error line: xboard takes any error that names
+        // "protover" for a protocol-1 engine.
+        std::error_code fehler;
+        const std::string ordner = std::filesystem::current_path(fehler).string();
+        const std::string text = "# no Brindlex.ini in " + (fehler ? std::string(".") : ordner) + ": defaults used";
+        lege(text.c_str(), NachrichtArt::Gui);
+        return;
+    }
+    std::string zeile;
+    while (std::getline(datei, zeile))
+        if (!zeile.compare(0, 10, "setoption ")) {
+            lege(zeile.c_str());
+            if (werte)
+                (void)werte->setze(zeile.c_str());
+        }
+    knotenIndex_ = 0;
+    (void)setzePartie(partie_, knoten_[0], nullptr);
 }
 
 void XBoardInterface_t::level(const char* zeile) {
@@ -535,9 +622,9 @@ void XBoardInterface_t::level(const char* zeile) {
         perioden_[i] = {zuege[i], begrenzt((double(minuten) * 60 + double(sekunden)) * 1000),
                         begrenzt(inkrement[i] * 1000)};
     }
+    // A clock replaces a fixed time per move; a depth limit stays.
     eigeneUhr_ = std::int64_t(perioden_[0].basis);
     festeZeit_ = -1;
-    tiefenGrenze_ = -1;
 }
 
 void XBoardInterface_t::ping(const char* zeile) {
@@ -546,34 +633,41 @@ void XBoardInterface_t::ping(const char* zeile) {
     if (pong[0] && pong[1])
         pong[1] = 'o';
     if (denkt_)
-        pong_ = pong;
+        pongs_.emplace_back(pong);
     else
         lege(pong, NachrichtArt::Gui);
 }
 
 void XBoardInterface_t::usermove(const char* rest) {
     zeitstempel_ = Suchgrenzen_t::jetzt();
-    char gelesen[7] = "";
-    (void)std::sscanf(rest, "%6s", gelesen);
-    char padded[8];
-    padde6(gelesen, padded);
+    const char* anfang = ueberspringeLeer(rest);
+    std::size_t laenge = 0;
+    while (anfang[laenge] && !std::isspace(static_cast<unsigned char>(anfang[laenge])))
+        ++laenge;
+    char gelesen[8] = "";
+    if (laenge <= 6)
+        std::memcpy(gelesen, anfang, laenge);
     // Only a legal move enters the record: the reader alone would let a text
     // such as e2e5 through, and the game record would refuse it silently.
-    const Zug z = legalerZug(partie_.stellung, knoten(), gelesen);
-    if (!z || !spieleZug(z, gelesen)) {
-        char text[40];
-        std::snprintf(text, sizeof text, "Illegal move: %s", padded);
+    // The whole text must name it, so e2e4e is no e2e4.
+    const Zug z = laenge <= 6 ? legalerZug(partie_.stellung, knoten(), gelesen) : 0;
+    if (!z || laenge != zugTextLaenge(gelesen, z) || !spieleZug(z, gelesen)) {
+        constexpr int Zeige = 40;  // characters of a bad move shown
+        char text[80] = "Illegal move:";
+        if (laenge > 0)
+            std::snprintf(text, sizeof text, "Illegal move: %.*s", int(std::min<std::size_t>(laenge, Zeige)), anfang);
         lege(text, NachrichtArt::Gui);
         return;
     }
-    if (pruefeSpielende(false)) {
-        if (analyse_ || (hard_ && ponderSuche_))
-            stoppSequenz();
-        return;
-    }
+    // In analysis mode the GUI owns the game: no result claims there.
     if (analyse_) {
         stoppSequenz();
         starteAnalyseNeu();
+        return;
+    }
+    if (pruefeSpielende(false)) {
+        if (hard_ && ponderSuche_)
+            stoppSequenz();
         return;
     }
     if (force_)
@@ -592,16 +686,20 @@ void XBoardInterface_t::usermove(const char* rest) {
 }
 
 void XBoardInterface_t::setboard(const char* rest) {
-    stoppSequenz();
+    // A position the engine cannot play is refused as a whole: the game,
+    // and a search that runs, go on as before.
     const char* fen = ueberspringeLeer(rest);
-    knotenIndex_ = 0;
-    if (setzePartie(partie_, knoten_[0], fen)) {
-        positionText_ = std::string("fen ") + fen;
-    } else {
-        lege("Illegal position", NachrichtArt::Fehler, fen);
-        (void)setzePartie(partie_, knoten_[0], nullptr);
-        positionText_ = "startpos";
+    Partie_t neu;
+    Knoteninfo_t knoten;
+    if (!setzePartie(neu, knoten, fen)) {
+        lege("tellusererror Illegal position", NachrichtArt::Gui);
+        return;
     }
+    stoppSequenz();
+    partie_ = neu;
+    knoten_[0] = knoten;
+    knotenIndex_ = 0;
+    positionText_ = std::string("fen ") + fen;
     zugliste_.clear();
     vorhersage_ = 0;
     if (analyse_)

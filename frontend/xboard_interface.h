@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "board/partie.h"
 #include "board/stellung.h"
@@ -65,7 +66,11 @@ private:
     // Writes the result line (at once, or else through the queue).
     bool pruefeSpielende(bool direkt);
     void baueParteiNeu();
+    // The pongs kept while the engine thought, in order.
     void sendePong();
+    // Queues the start-up file's option lines; names a missing file.
+    // `werte`, when given, takes the option lines too.
+    void liesStartDatei(Optionen_t* werte = nullptr);
     void beende(std::unique_lock<std::mutex>& sperre);
     int plies() const { return int(zugliste_.size() / 6); }
     const Knoteninfo_t& knoten() const { return knoten_[knotenIndex_]; }
@@ -77,6 +82,7 @@ private:
     void usermove(const char* zeile);
     void setboard(const char* zeile);
     void ping(const char* zeile);
+    void option(const char* rest);
 
     std::mutex sperre_;
     Eingabe_t& uci_;                // not owned
@@ -94,6 +100,7 @@ private:
     Periode_t perioden_[3];
     std::int64_t eigeneUhr_ = 0;    // ms
     std::int64_t zeitstempel_ = 0;  // ms, of the last "go" or "usermove"
+    // Both apply when both are set, together with the clock unless "st".
     std::int64_t festeZeit_ = -1;   // "st" in ms, -1 none
     std::int64_t tiefenGrenze_ = -1;  // "sd", -1 none
     bool force_ = false;
@@ -101,8 +108,9 @@ private:
     bool hard_ = false;
     bool ponderSuche_ = false;      // a ponder search runs
     bool denkt_ = false;            // a search for the engine's own move runs
-    std::string pong_;              // deferred pong, empty: none
+    std::vector<std::string> pongs_;  // pings that came while thinking
     int protokoll_ = 1;
+    bool startDateiGelesen_ = false;
     int scores_[4] = {};            // newest first
     int scoreAnzahl_ = 0;
     int zuegeSeitAngebot_ = 0;

@@ -230,7 +230,7 @@ TEST(XBoardAusgabe, ThinkingLinePonderKibitzAndHint) {
     aus.hauptvariante(p.stellung, pv, 2, 15, -100, 100, 3, 5, 0, 1234, 0, 7, false);
     const auto z = aus.zeilen();
     ASSERT_EQ(z.size(), 2u);
-    EXPECT_EQ(z[0], "3 2 -10000 1234 7\t (d7d5) e2e4 e7e5");
+    EXPECT_EQ(z[0], "3 2 -10000 1234 (d7d5) e2e4 e7e5");
     EXPECT_EQ(z[1], "tellall " + z[0]);
     EXPECT_EQ(aus.letzterScore(), 15);
     char hinweis[8];
@@ -243,15 +243,16 @@ TEST(XBoardAusgabe, ThinkingLinePonderKibitzAndHint) {
     aus.hauptvariante(p.stellung, pv, 2, -15, -100, 100, 0, 0, 0, 5, 0, 0, false);
     aus.hinweisText(hinweis);
     EXPECT_STREQ(hinweis, "e2e4");
-    EXPECT_EQ(aus.zeilen().at(0), "0 -2 -10000 5 0\t e2e4 e7e5");
+    EXPECT_EQ(aus.zeilen().at(0), "0 -2 -10000 5 e2e4 e7e5");
 
-    // "nopost": nothing written, and the last score stays unknown.
+    // "nopost": nothing written, but the score still counts for draw
+    // offers and resignation.
     aus.leere();
     aus.starteSuche(20);
     aus.denkAnzeige = false;
     aus.hauptvariante(p.stellung, pv, 2, -500, -100, 100, 4, 0, 0, 5, 0, 0, false);
     EXPECT_TRUE(aus.zeilen().empty());
-    EXPECT_EQ(aus.letzterScore(), XBoardAusgabe_t::KeinScore);
+    EXPECT_EQ(aus.letzterScore(), -500);
 }
 
 TEST(XBoardAusgabe, StatisticsLine) {
@@ -350,6 +351,12 @@ std::vector<std::string> spaziergang(int plies) {
     return zuege;
 }
 
+// The settings dialog's options, with their defaults.
+const std::vector<std::string> DialogVorgaben = {
+    "feature option=\"BookFile -file Brindlex.opn\"", "feature option=\"OwnBook -check 1\"",
+    "feature option=\"BitbasePath -path .\"", "feature option=\"BitbaseCache -spin 0 0 100\"",
+    "feature option=\"Resign -spin 700 400 2000\""};
+
 TEST_F(XBoardTest, ProtoverWithoutStartupFile) {
     const std::string alt = std::filesystem::current_path();
     std::filesystem::current_path(testOrdner());
@@ -357,37 +364,70 @@ TEST_F(XBoardTest, ProtoverWithoutStartupFile) {
     sende({"protover 2"});
     EXPECT_EQ(uci.zeilen(), std::vector<std::string>{"debug on"});
     const auto z = aus.zeilen();
-    ASSERT_EQ(z.size(), 15u);
+    ASSERT_EQ(z.size(), 20u);
     EXPECT_EQ(z[0], "feature done=0");
     EXPECT_EQ(z[1], "feature myname=\"Brindlex 2018-12-23\"");
     EXPECT_EQ(z[7], "feature variants=\"normal,fischerandom\"");
     EXPECT_EQ(z[12], "feature smp=1");
-    EXPECT_EQ(z[13], "Error (file 'Brindlex.ini' not found): protover");
-    EXPECT_EQ(z[14], "feature done=1");
+    // A comment, never an error line that names "protover".
+    EXPECT_EQ(z[13], "# no Brindlex.ini in " + std::filesystem::current_path().string() + ": defaults used");
+    EXPECT_EQ(std::vector<std::string>(z.begin() + 14, z.begin() + 19), DialogVorgaben);
+    EXPECT_EQ(z[19], "feature done=1");
 
-    std::ofstream("Brindlex.ini") << "; my settings\nsetoption name Hash value 32\n\n setoption name x\n";
+    std::ofstream("Brindlex.ini") << "; my settings\nsetoption name Hash value 32\n\n setoption name x\n"
+                                  << "setoption name OwnBook value false\nsetoption name BitbaseCache value 16\n";
     uci.leere();
     aus.leere();
     sende({"protover 2"});
     std::filesystem::remove("Brindlex.ini");
     std::filesystem::current_path(alt);
-    EXPECT_EQ(uci.zeilen(), (std::vector<std::string>{"debug on", "setoption name Hash value 32"}));
-    EXPECT_EQ(aus.zeilen().size(), 14u);
+    EXPECT_EQ(uci.zeilen(), (std::vector<std::string>{"debug on", "setoption name Hash value 32",
+                                                      "setoption name OwnBook value false",
+                                                      "setoption name BitbaseCache value 16"}));
+    ASSERT_EQ(aus.zeilen().size(), 19u);
+    // The dialog shows what the file set.
+    EXPECT_EQ(aus.zeilen()[14], "feature option=\"OwnBook -check 0\"");
+    EXPECT_EQ(aus.zeilen()[16], "feature option=\"BitbaseCache -spin 16 0 100\"");
     EXPECT_EQ(aus.zeilen().back(), "feature done=1");
 }
 
-TEST_F(XBoardTest, ProtocolVersionTwoRequired) {
-    sende({"protover 1"});
-    EXPECT_EQ(aus.zeilen(), std::vector<std::string>{"Error (protocol version 2 required):  1"});
-    EXPECT_EQ(uci.zeilen().back(), "quit");
-    EXPECT_TRUE(beenden.load());
+// Without "protover" 2 (xboard restarting an engine it took for protocol 1,
+// or an old GUI) the engine neither quits nor sends features, reads its
+// start-up file at the first command and plays.
+TEST_F(XBoardTest, CommandsWithoutProtover) {
+    const std::string alt = std::filesystem::current_path();
+    std::filesystem::current_path(testOrdner());
+    std::filesystem::remove("Brindlex.ini");
+    for (const char* erste : {"protover 1", "memory 68", "new"}) {
+        SCOPED_TRACE(erste);
+        XBoardInterface_t x(uci, optionen, aus, beenden);
+        uci.leere();
+        aus.leere();
+        for (const char* z : {erste, "ping 1", "force", "usermove e2e4", "go"})
+            x.verarbeite(z);
+        x.warteAufQueue();
+        EXPECT_FALSE(beenden.load());
+        const auto z = aus.zeilen();
+        ASSERT_GE(z.size(), 2u);
+        EXPECT_EQ(z[0].rfind("# no Brindlex.ini in ", 0), 0u) << z[0];
+        EXPECT_EQ(z[1], "pong 1");
+        EXPECT_EQ(z.size(), 2u) << z.back();
+        EXPECT_EQ(uci.zeilen().back().rfind("go wtime", 0), 0u);
+    }
+    std::filesystem::current_path(alt);
 }
 
-TEST_F(XBoardTest, CommandBeforeProtover) {
-    sende({"new"});
-    EXPECT_EQ(aus.zeilen(), std::vector<std::string>{"Error (protocol version 2 required): new"});
-    EXPECT_EQ(uci.zeilen().back(), "quit");
-    EXPECT_TRUE(beenden.load());
+TEST_F(XBoardTest, SettingsDialogOptions) {
+    start();
+    sende({"option BookFile=/b/mein buch.opn", "option OwnBook=0", "option OwnBook=1", "option BitbaseCache=16",
+           "option BitbasePath=/bb", "option Resign=900", "option NoOutput=1", "option Hash=5", "option OwnBook"});
+    EXPECT_EQ(uci.zeilen(), (std::vector<std::string>{
+                                "setoption name BookFile value /b/mein buch.opn", "setoption name OwnBook value false",
+                                "setoption name OwnBook value true", "setoption name BitbaseCache value 16",
+                                "setoption name BitbasePath value /bb", "setoption name Resign value 900"}));
+    EXPECT_EQ(aus.zeilen(), (std::vector<std::string>{"Error (unknown option): NoOutput=1",
+                                                      "Error (unknown option): Hash=5",
+                                                      "Error (unknown option): OwnBook"}));
 }
 
 TEST_F(XBoardTest, GoLines) {
@@ -400,8 +440,13 @@ TEST_F(XBoardTest, GoLines) {
         {{"level 40 0:30 0"}, "go wtime 30000 btime 30000 winc 0 binc 0 movestogo 40"},
         {{"level 40 5 0 20 1 0 0 1 2"}, "go wtime 300000 btime 300000 winc 0 binc 0 movestogo 40"},
         {{"st 5"}, "go movetime 5000"},
-        {{"st 5", "sd 7"}, "go depth 7"},
-        {{"sd 7", "st 0.5"}, "go movetime 500"},
+        // A depth limit holds together with the time limit, whichever
+        // comes first; "level" keeps it, "new" clears it.
+        {{"st 5", "sd 7"}, "go depth 7 movetime 5000"},
+        {{"sd 7", "st 0.5"}, "go depth 7 movetime 500"},
+        {{"level 0 0:02 0", "sd 20", "time 200"}, "go depth 20 wtime 2000 btime 2000 winc 0 binc 0"},
+        {{"sd 20", "level 40 0:05 0"}, "go depth 20 wtime 5000 btime 5000 winc 0 binc 0 movestogo 40"},
+        {{"sd 20", "new"}, "go wtime 300000 btime 300000 winc 0 binc 0"},
         {{"time 6000"}, "go wtime 60000 btime 60000 winc 0 binc 0"},
         {{"level 0 2 12", "st 1", "level 0 1 0"}, "go wtime 60000 btime 60000 winc 0 binc 0"},
     };
@@ -452,11 +497,13 @@ TEST_F(XBoardTest, MovesToGoAfter78PliesAndTheFortiethMoveBonus) {
 
 TEST_F(XBoardTest, BadInputGivesErrorLines) {
     start();
-    sende({"level 40 5", "foo bar", "usermove z9z9", "usermove e2e5", "usermove", "setboard nonsense"});
+    sende({"level 40 5", "foo bar", "usermove z9z9", "usermove e2e5", "usermove", "setboard nonsense",
+           "usermove e2e4e", "usermove  g1f3q", "variant capablanca"});
     EXPECT_EQ(aus.zeilen(), (std::vector<std::string>{
                                 "Error (bad parameters): level 40 5", "Error (unknown command): foo bar",
-                                "Illegal move: z9z9  ", "Illegal move: e2e5  ", "Illegal move:       ",
-                                "Error (Illegal position): nonsense"}));
+                                "Illegal move: z9z9", "Illegal move: e2e5", "Illegal move:",
+                                "tellusererror Illegal position", "Illegal move: e2e4e", "Illegal move: g1f3q",
+                                "Error (unsupported variant): capablanca"}));
     EXPECT_EQ(xb.zugliste(), "");
     sende({"force", "usermove e2e4", "usermove e7e5"});
     EXPECT_EQ(xb.zugliste(), "e2e4  e7e5  ");
@@ -478,17 +525,88 @@ TEST_F(XBoardTest, MemoryCoresName) {
                                 "setoption name Opponent value Fairy Max"}));
 }
 
+// Every ping gets its pong, in order: those that come while the engine
+// thinks right after its move.
 TEST_F(XBoardTest, PingDuringThinkingAnsweredAfterTheMove) {
     start();
-    sende({"new", "ping 3", "go", "ping 4"});
+    sende({"new", "ping 3", "go"});
+    std::vector<std::string> erwartet{"pong 3", "move e2e4"};
+    for (int i = 0; i < 300; ++i) {
+        const std::string ping = "ping " + std::to_string(1000 + i);
+        xb.verarbeite(ping.c_str());
+        erwartet.push_back("pong " + std::to_string(1000 + i));
+    }
+    xb.warteAufQueue();
     EXPECT_EQ(aus.zeilen(), std::vector<std::string>{"pong 3"});
     Partie_t p;
     Knoteninfo_t k;
     ASSERT_TRUE(setzePartie(p, k, nullptr));
     xb.zugDerEngine(p.stellung, zugAus(p.stellung, "e2e4"), 0);
     xb.warteAufQueue();
-    EXPECT_EQ(aus.zeilen(), (std::vector<std::string>{"pong 3", "move e2e4", "pong 4"}));
+    EXPECT_EQ(aus.zeilen(), erwartet);
     EXPECT_EQ(xb.zugliste(), "e2e4  ");
+}
+
+// "go" in a position without a legal move writes the result at once,
+// starts no search and leaves the thinking state: pings are answered.
+TEST_F(XBoardTest, GoWithoutLegalMoveWritesTheResult) {
+    struct Fall_t {
+        const char* fen;
+        const char* ergebnis;
+    } const faelle[] = {
+        {"k7/2Q5/1K6/8/8/8/8/8 b - - 0 1", "1/2-1/2 {Stalemate}"},
+        {"8/8/8/8/8/1k6/2q5/K7 w - - 0 1", "1/2-1/2 {Stalemate}"},
+        {"kQ6/2K5/8/8/8/8/8/8 b - - 0 1", "1-0 {White mates}"},
+        {"8/8/8/8/8/8/2k5/Kq6 w - - 0 1", "0-1 {Black mates}"},
+    };
+    start();
+    for (const Fall_t& f : faelle) {
+        sende({"new", "force", (std::string("setboard ") + f.fen).c_str()});
+        uci.leere();
+        aus.leere();
+        sende({"go", "ping 5"});
+        EXPECT_EQ(aus.zeilen(), (std::vector<std::string>{f.ergebnis, "pong 5"})) << f.fen;
+        EXPECT_EQ(letzteGo(), "") << f.fen;
+    }
+}
+
+// A refused position changes nothing: no stop, the same game and moves.
+TEST_F(XBoardTest, SetboardRefusesPositionsTheEngineCannotPlay) {
+    const char* const faelle[] = {
+        "4k3/8/8/8/8/8/8/P3K3 w - - 0 1",  // pawn on the first rank
+        "4k2p/8/8/8/8/8/8/4K3 w - - 0 1",  // pawn on the last rank
+        "4k3/8/8/8/8/8/4K3 w - - 0 1",     // seven ranks
+        "4k3/8/8/8/8/8/8/4K4 w - - 0 1",   // a rank of nine squares
+        "4k3/8/8/8/8/8/8/8 w - - 0 1",     // no white king
+        "4k3/8/8/8/8/8/8/3KK3 w - - 0 1",  // two white kings
+        "4k3/8/8/8/8/8/4R3/4K3 w - - 0 1", // the side not to move in check
+        "",
+    };
+    start();
+    sende({"new", "force", "usermove e2e4"});
+    for (const char* fen : faelle) {
+        uci.leere();
+        aus.leere();
+        sende({(std::string("setboard ") + fen).c_str()});
+        EXPECT_EQ(aus.zeilen(), std::vector<std::string>{"tellusererror Illegal position"}) << fen;
+        EXPECT_TRUE(uci.zeilen().empty()) << fen;
+        EXPECT_EQ(xb.zugliste(), "e2e4  ") << fen;
+    }
+    sende({"go"});
+    EXPECT_EQ(uci.zeilen().at(0), "position startpos moves e2e4  ");
+}
+
+// In analysis mode the GUI owns the game: a repetition, a mate or a draw
+// rule reached there claims nothing, and the analysis goes on.
+TEST_F(XBoardTest, NoResultClaimsInAnalysis) {
+    start();
+    sende({"new", "force", "analyze"});
+    for (const char* z : {"g1f3", "g8f6", "f3g1", "f6g8", "g1f3", "g8f6", "f3g1", "f6g8"})
+        sende({(std::string("usermove ") + z).c_str()});
+    sende({"setboard 6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", "usermove a1a8"});
+    EXPECT_EQ(aus.zeilen(), std::vector<std::string>{});
+    EXPECT_EQ(letzteGo(), "go infinite");
+    EXPECT_TRUE(aus.analyseAnzeige.load());
 }
 
 // A search that ends as a new game starts must not move in the new game.
@@ -560,6 +678,15 @@ TEST_F(SpielendeTest, Resign) {
     EXPECT_EQ(aus.zeilen(), std::vector<std::string>{"move e7e5"});
 }
 
+// "nopost" hides the thinking, not the scores behind the decisions.
+TEST_F(SpielendeTest, ResignAndDrawUnderNopost) {
+    sende({"nopost"});
+    spieleMitScores({-7500, -7200, -7100}, -8000);
+    EXPECT_EQ(aus.zeilen(), (std::vector<std::string>{"move e7e5", "resign"}));
+    spieleMitScores({1, -50, -3000}, 0, true);
+    EXPECT_EQ(aus.zeilen(), (std::vector<std::string>{"offer draw", "move e7e5"}));
+}
+
 TEST_F(SpielendeTest, DrawOfferAfterTheOpponentsOffer) {
     spieleMitScores({1, -50, -3000}, 0, true);
     EXPECT_EQ(aus.zeilen(), (std::vector<std::string>{"offer draw", "move e7e5"}));
@@ -587,6 +714,9 @@ TEST_F(XBoardTest, MateEndsTheGameWithoutPonderSearch) {
     aus.leere();
     sende({"setboard 7k/5Q2/6K1/8/8/8/8/8 b - - 0 1"});
     EXPECT_EQ(aus.zeilen(), std::vector<std::string>{});
+    sende({"go"});
+    EXPECT_EQ(aus.zeilen(), std::vector<std::string>{"1/2-1/2 {Stalemate}"});
+    aus.leere();
     sende({"setboard 7k/8/6K1/8/8/8/8/5Q2 w - - 0 1", "force", "usermove f1f7"});
     EXPECT_EQ(aus.zeilen(), std::vector<std::string>{"1/2-1/2 {Stalemate}"});
 }

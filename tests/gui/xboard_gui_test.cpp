@@ -229,8 +229,12 @@ std::vector<std::string> vomErsten(const std::string& debug) {
     return zeilen;
 }
 
+// A thinking line: "depth score time nodes pv", the four numbers first.
 bool istDenkzeile(const std::string& z) {
-    return !z.empty() && std::isdigit(static_cast<unsigned char>(z[0])) && z.find('\t') != std::string::npos;
+    int tiefe = 0, score = 0;
+    double zeit = 0, knoten = 0;
+    return !z.empty() && std::isdigit(static_cast<unsigned char>(z[0])) &&
+           std::sscanf(z.c_str(), "%d %d %lf %lf", &tiefe, &score, &zeit, &knoten) == 4;
 }
 
 class XBoardGui : public ::testing::Test {
