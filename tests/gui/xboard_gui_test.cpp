@@ -1,10 +1,14 @@
 // The engine under a real GUI: Debian's xboard, without a window (-noGUI) on
 // a virtual X server (Xvfb), plays short games against Fairy-Max and Phalanx
-// with pondering off and on, and analyses the start position, which is in
-// the opening book. Every game must end by mate, a draw rule, resignation
-// or xboard's adjudication, never by an illegal move, a time forfeit, a
-// crash or a hang; the engine must never refuse a move xboard sends; the
-// analysis must show thinking lines.
+// with pondering off and on, on a clock with a depth limit, and restarted
+// between games in a folder without a start-up file; it claims the draw in
+// a stalemate position it gets to move in, analyses the start position,
+// which is in the opening book, and analyses a saved game with a repetition
+// in "Analyze File" mode. Every game must end by mate, a draw rule,
+// resignation or xboard's adjudication, never by an illegal move, a time
+// forfeit, a crash or a hang; the engine must never refuse a move xboard
+// sends; the analysis must show thinking lines, and the analysed game must
+// keep its result and get variations of moves only.
 //
 // Without xboard or Xvfb (Debian packages xboard, xvfb) the program ends
 // with exit status 77, which CTest reports as skipped; a case whose opponent
@@ -253,6 +257,8 @@ protected:
         // shipped book, so the first moves come from the book.
         std::ofstream(*ordner_ / "Brindlex.ini")
             << "; the engine under xboard\nsetoption name BookFile value " << DATA_DIR << "/../Brindlex.opn\n";
+        // A new user's folder: no start-up file.
+        fs::create_directories(*ordner_ / "ohne_ini");
         server_ = new XServer_t;
         if (!server_->starte(xvfb, *ordner_)) {
             delete server_;
@@ -269,12 +275,15 @@ protected:
         ASSERT_NE(server_, nullptr) << "no virtual X server could be started on :90 to :99";
     }
 
-    // Runs xboard with our engine first and `argumente` after; its own home
-    // folder keeps it off the user's settings. The wait status, or nothing
-    // when it was still running after `ms` (then it is ended).
-    std::optional<int> xboard(const std::string& name, const std::vector<std::string>& argumente, int ms) {
+    // Runs xboard with our engine first (working in `engineOrdner`, by
+    // default the one with the start-up file) and `argumente` after; its own
+    // home folder keeps it off the user's settings. The wait status, or
+    // nothing when it was still running after `ms` (then it is ended).
+    std::optional<int> xboard(const std::string& name, const std::vector<std::string>& argumente, int ms,
+                              const fs::path& engineOrdner = {}) {
+        const fs::path fd = engineOrdner.empty() ? *ordner_ : engineOrdner;
         std::vector<std::string> argv = {xboard_,      "-fcp",      ENGINE_PATH, "-fd",
-                                         ordner_->string(), "-noGUI", "-popupExitMessage", "false",
+                                         fd.string(), "-noGUI", "-popupExitMessage", "false",
                                          "-saveSettingsOnExit", "false", "-debug", "-nameOfDebugFile",
                                          (*ordner_ / (name + ".debug")).string()};
         argv.insert(argv.end(), argumente.begin(), argumente.end());
@@ -308,6 +317,10 @@ struct Match_t {
     const char* gegner;  // program name
     bool ponder;
     int partien;  // more than one: the engine plays both colours
+    const char* zeit = "0:10";  // xboard's -tc and -inc
+    const char* inkrement = "0.1";
+    const char* tiefe = nullptr;  // xboard's -depth, when given
+    bool neuOhneIni = false;  // restarted for each game (-xreuse), no start-up file
 };
 
 class XBoardMatch : public XBoardGui, public ::testing::WithParamInterface<Match_t> {};
@@ -318,12 +331,15 @@ TEST_P(XBoardMatch, GamesEndRegularly) {
     if (gegner.empty())
         GTEST_SKIP() << m.gegner << " is not installed (Debian package " << m.gegner << ")";
     const fs::path pgn = *ordner_ / (std::string(m.name) + ".pgn");
+    std::vector<std::string> argumente = {"-scp", gegner, "-matchGames", std::to_string(m.partien), "-tc", m.zeit,
+                                          "-inc", m.inkrement, "-saveGameFile", pgn.string(), "-autoCallFlag", "true",
+                                          "-ponderNextMove", m.ponder ? "true" : "false"};
+    if (m.tiefe)
+        argumente.insert(argumente.end(), {"-depth", m.tiefe});
+    if (m.neuOhneIni)
+        argumente.push_back("-xreuse");
     const std::optional<int> status =
-        xboard(m.name,
-               {"-scp", gegner, "-matchGames", std::to_string(m.partien), "-tc", "0:10", "-inc", "0.1",
-                "-saveGameFile", pgn.string(), "-autoCallFlag", "true", "-ponderNextMove",
-                m.ponder ? "true" : "false"},
-               m.partien * 150000);
+        xboard(m.name, argumente, m.partien * 150000, m.neuOhneIni ? *ordner_ / "ohne_ini" : fs::path());
     ASSERT_TRUE(status) << "xboard still running after " << m.partien * 150 << " s (a hang)";
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << lies(*ordner_ / (std::string(m.name) + ".log"));
 
@@ -351,6 +367,11 @@ constexpr Match_t Matches[] = {
     {"fairymax_ponder", "fairymax", true, 2},
     {"phalanx", "phalanx", false, 1},
     {"phalanx_ponder", "phalanx", true, 2},
+    // "sd" and the clock together: the depth must not cost the game on time.
+    {"fairymax_depth", "fairymax", false, 1, "0:05", "0", "30"},
+    // xboard starts the engine anew for each game; without a start-up file
+    // it once took the engine for a protocol-1 one and no game started.
+    {"fairymax_restart", "fairymax", false, 2, "0:05", "0.05", nullptr, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Gegner, XBoardMatch, ::testing::ValuesIn(Matches),
@@ -368,6 +389,67 @@ TEST_F(XBoardGui, AnalysisShowsThinking) {
         EXPECT_NE(z.rfind("move ", 0), 0u) << z;
         EXPECT_NE(z.rfind("Error", 0), 0u) << z;
     }
+}
+
+// A game from a position in which the engine, to move, is stalemated: it
+// must claim the draw at once (once it stayed silent and lost on time).
+// xboard 4.9.1 takes any claim in the very position it loaded for false
+// ("False draw claim"), since it judges claims only after a move, so its
+// claim test is off here.
+TEST_F(XBoardGui, StalemateFromTheStart) {
+    const std::string fairymax = programm("fairymax");
+    if (fairymax.empty())
+        GTEST_SKIP() << "fairymax is not installed (Debian package fairymax)";
+    const fs::path fen = *ordner_ / "patt.fen";
+    std::ofstream(fen) << "8/8/8/8/8/1k6/2q5/K7 w - - 0 1\n";
+    const std::optional<int> status =
+        xboard("patt", {"-scp", fairymax, "-matchGames", "1", "-tc", "0:05", "-inc", "0", "-loadPositionFile",
+                        fen.string(), "-testClaims", "false"},
+               60000);
+    ASSERT_TRUE(status) << "xboard still running after 60 s (a hang)";
+    const std::string debug = lies(*ordner_ / "patt.debug");
+    const std::vector<std::string> zeilen = vomErsten(debug);
+    EXPECT_NE(std::find(zeilen.begin(), zeilen.end(), "1/2-1/2 {Stalemate}"), zeilen.end());
+    EXPECT_NE(debug.find(">first : result 1/2-1/2 {Stalemate}"), std::string::npos) << "the game ended otherwise";
+    for (const std::string& z : zeilen)
+        EXPECT_NE(z.rfind("move ", 0), 0u) << z;
+}
+
+// "Analyze File" over a saved game with a threefold repetition: the engine
+// claims nothing there, so the game keeps its result, and the variations
+// xboard saves from the thinking lines are moves only.
+TEST_F(XBoardGui, AnalyzeFileKeepsTheResult) {
+    const fs::path partie = *ordner_ / "wiederholung.pgn";
+    std::ofstream(partie) << "[Event \"Analyse\"]\n[Site \"?\"]\n[Date \"2026.12.13\"]\n[Round \"1\"]\n"
+                             "[White \"A\"]\n[Black \"B\"]\n[Result \"1-0\"]\n\n"
+                             "1. Nf3 Nf6 2. Ng1 Ng8 3. Nf3 Nf6 4. Ng1 Ng8 5. e4 e5 6. Qh5 Nc6 7. Bc4 Nf6 "
+                             "8. Qxf7# 1-0\n\n";
+    const fs::path gespeichert = *ordner_ / "analysiert.pgn";
+    // xboard stays in the mode when the game is done: ended after 20 s.
+    (void)xboard("analysefile",
+                 {"-mode", "AnalyzeFile", "-loadGameFile", partie.string(), "-timeDelay", "0.3", "-saveGameFile",
+                  gespeichert.string()},
+                 20000);
+    const std::string text = lies(gespeichert);
+    const std::vector<PgnPartie_t> partien = liesPgn(text);
+    ASSERT_FALSE(partien.empty()) << "nothing saved";
+    for (const PgnPartie_t& g : partien)
+        EXPECT_EQ(g.ergebnis, "1-0") << text;
+    // Every variation: coordinate moves, nothing else.
+    int varianten = 0;
+    for (std::size_t auf = text.find('('); auf != std::string::npos; auf = text.find('(', auf + 1)) {
+        const std::size_t zu = text.find(')', auf);
+        ASSERT_NE(zu, std::string::npos) << text;
+        std::istringstream zuege(text.substr(auf + 1, zu - auf - 1));
+        std::string zug;
+        while (zuege >> zug)
+            EXPECT_TRUE(zug.size() >= 4 && zug.size() <= 5 && zug[0] >= 'a' && zug[0] <= 'h' && zug[1] >= '1' &&
+                        zug[1] <= '8' && zug[2] >= 'a' && zug[2] <= 'h' && zug[3] >= '1' && zug[3] <= '8')
+                << "(" << text.substr(auf + 1, zu - auf - 1) << ")";
+        ++varianten;
+    }
+    EXPECT_GE(varianten, 10) << text;
+    EXPECT_EQ(text.find('\t'), std::string::npos) << text;
 }
 
 }  // namespace
