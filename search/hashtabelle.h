@@ -59,7 +59,9 @@ public:
     // fail) and true.
     bool setzeGroesse(std::size_t bytes);
     void leere();
-    void neueSuche() { alter_ = (alter_ + 1) & 15; }
+    // Generations run through 1..15: never 0, the generation of an empty
+    // entry, so empty entries neither count as used nor look current.
+    void neueSuche() { alter_ = alter_ % 15 + 1; }
 
     [[nodiscard]] bool lies(std::uint64_t key, int ply, HashInfo_t& info);
     void schreibe(std::uint64_t key, int ply, const HashInfo_t& info);
@@ -79,5 +81,5 @@ private:
     Hasheintrag_t* eintraege_ = nullptr;
     std::uint64_t indexBereich_ = 0;  // entries - 4: the distinct bucket starts
     std::size_t groesse_ = 0;         // bytes last requested
-    int alter_ = 0;                   // generation 0..15; written only between searches
+    int alter_ = 0;                   // generation 1..15 (0 only before the first sizing); written only between searches
 };

@@ -151,16 +151,21 @@ TEST(HashtabelleTest, FillFigure) {
     }
     EXPECT_GE(t.fuellgrad(), 450);
     EXPECT_LE(t.fuellgrad(), 550);
-    // Clearing: generation 1, zeroed entries count only once it wraps to 0.
+    // Clearing: generation 1. The generation runs through 1..15 and never
+    // becomes the empty entries' 0, so they never count, however many
+    // searches follow (a search of a few nodes once showed 1000).
     t.leere();
     EXPECT_EQ(t.fuellgrad(), 0);
-    for (int i = 0; i < 14; ++i)
+    for (int i = 0; i < 40; ++i) {
         t.neueSuche();
-    EXPECT_EQ(t.alter(), 15);
-    EXPECT_EQ(t.fuellgrad(), 0);
-    t.neueSuche();
-    EXPECT_EQ(t.alter(), 0);
-    EXPECT_EQ(t.fuellgrad(), 1000);
+        EXPECT_GE(t.alter(), 1);
+        EXPECT_EQ(t.fuellgrad(), 0);
+    }
+    // Fifteen generations.
+    const int alt = t.alter();
+    for (int i = 0; i < 15; ++i)
+        t.neueSuche();
+    EXPECT_EQ(t.alter(), alt);
     // A small table samples every bucket start.
     Hashtabelle_t klein(1600);
     EXPECT_EQ(klein.indexBereich(), 96u);
