@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <sys/mman.h>
 #include <unistd.h>
 
 namespace {
@@ -21,7 +22,14 @@ Hashtabelle_t::Hashtabelle_t(std::size_t bytes) {
 }
 
 Hashtabelle_t::~Hashtabelle_t() {
-    std::free(eintraege_);
+    gibFrei();
+}
+
+void Hashtabelle_t::gibFrei() {
+    if (eintraege_)
+        munmap(eintraege_, bytes_);
+    eintraege_ = nullptr;
+    bytes_ = 0;
 }
 
 std::size_t speicherGrenze() {
@@ -35,8 +43,7 @@ bool Hashtabelle_t::setzeGroesse(std::size_t bytes) {
     if (bytes == groesse_)
         return false;
     groesse_ = bytes;
-    std::free(eintraege_);
-    eintraege_ = nullptr;
+    gibFrei();
     indexBereich_ = 0;
     const std::size_t grenze = speicherGrenze();
     std::size_t b = std::max<std::size_t>(bytes, 1600);
@@ -45,8 +52,14 @@ bool Hashtabelle_t::setzeGroesse(std::size_t bytes) {
         // only what the search touches is backed. An all-zero entry is an
         // empty one; the lock-free 64-bit atomics have the plain integer's
         // representation.
-        if (b <= grenze)
-            eintraege_ = static_cast<Hasheintrag_t*>(std::calloc(b / 16, sizeof(Hasheintrag_t)));
+        const std::size_t n = b / 16 * 16;
+        if (b <= grenze) {
+            void* p = mmap(nullptr, n, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (p != MAP_FAILED) {
+                eintraege_ = static_cast<Hasheintrag_t*>(p);
+                bytes_ = n;
+            }
+        }
         if (eintraege_) {
             indexBereich_ = b / 16 - 4;
             break;
@@ -59,10 +72,16 @@ bool Hashtabelle_t::setzeGroesse(std::size_t bytes) {
     return true;
 }
 
+// The pages go back to the system and return zeroed at their next touch:
+// clearing costs next to nothing, also for a table whose pages were never
+// touched (writing zeros would touch, and so back, every one of them).
+// Called only while no search runs.
 void Hashtabelle_t::leere() {
-    for (std::size_t i = 0; i < eintragAnzahl(); ++i) {
-        eintraege_[i].schluessel.store(0, Relaxed);
-        eintraege_[i].daten.store(0, Relaxed);
+    if (eintraege_ && madvise(eintraege_, bytes_, MADV_DONTNEED) != 0) {
+        for (std::size_t i = 0; i < eintragAnzahl(); ++i) {
+            eintraege_[i].schluessel.store(0, Relaxed);
+            eintraege_[i].daten.store(0, Relaxed);
+        }
     }
     alter_ = 1;
 }

@@ -78,7 +78,10 @@ public:
     std::size_t bucketStart(std::uint64_t key) const { return std::size_t(((key >> 32) * indexBereich_) >> 32); }
 
 private:
-    Hasheintrag_t* eintraege_ = nullptr;
+    void gibFrei();
+
+    Hasheintrag_t* eintraege_ = nullptr;  // mapped pages, `bytes_` long
+    std::size_t bytes_ = 0;
     std::uint64_t indexBereich_ = 0;  // entries - 4: the distinct bucket starts
     std::size_t groesse_ = 0;         // bytes last requested
     int alter_ = 0;                   // generation 1..15 (0 only before the first sizing); written only between searches
