@@ -168,6 +168,10 @@ void Suche_t::sortiereWurzel() {
     std::stable_sort(wurzel_.begin(), wurzel_.end(), vorWurzel);
 }
 
+// The line ends after a move that repeats a position of the line, and after
+// one that makes the game a draw by threefold repetition (counting the
+// game's positions before the root) or by the fifty-move rule: a GUI that
+// plays the line out ends the game there.
 int Suche_t::extrahierePv(Zug erster, Zug* pv) {
     Stellung_t s = spiel_.stellung;
     Knoteninfo_t k[MaxPly + 2];
@@ -177,15 +181,21 @@ int Suche_t::extrahierePv(Zug erster, Zug* pv) {
     int n = 0;
     Zug z = erster;
     int vorherWert = 0;
+    int halbzuege = spiel_.historienLaenge - 1;  // since the last capture or pawn move
     while (n < MaxPly) {
         Ruecknahme_t r;
         if (!istPseudolegal(s, k[n], z) || !macheZug(s, k[n], k[n + 1], z, r))
             break;
         pv[n++] = z & 0xffff;
         schluessel[n] = k[n].schluessel;
-        bool wiederholt = false;
+        const int art = zugArt(z);
+        halbzuege = r.opferTyp || art == ArtBauer || art == ArtEnPassant || istUmwandlung(z) ? 0 : halbzuege + 1;
+        bool wiederholt = halbzuege >= 100;
         for (int i = n - 2; i >= 0 && !wiederholt; i -= 2)
             wiederholt = schluessel[i] == schluessel[n];
+        int vorher = 0;
+        for (int i = 0; i + 1 < spiel_.historienLaenge && !wiederholt; ++i)
+            wiederholt = (vorher += spiel_.historie[i] == schluessel[n]) >= 2;
         if (wiederholt || n >= MaxPly - 1)
             break;
         HashInfo_t info;
