@@ -209,6 +209,28 @@ int Suche_t::extrahierePv(Zug erster, Zug* pv) {
     return n;
 }
 
+void Suche_t::merkeErgebnis(Ergebnis_t& e, Zug z, int wert, int tiefe) {
+    e.zug = z;
+    e.wert = wert;
+    e.tiefe = tiefe;
+    e.selTiefe = selTiefe_;
+}
+
+// The last "info" line before "bestmove": the deepest finished search of the
+// move played (the last completed iteration's, or a later one's whose
+// search of that move ended before the stop), with the search's final
+// nodes, time and table figures. Never suppressed, so GUIs and match
+// runners read the depth and score of the move played.
+void Suche_t::gibSchlusszeileAus(Zug bester) {
+    const Ergebnis_t& e = bestesErgebnis_;
+    if (!e.zug || !gleicherZug(e.zug, bester))
+        return;
+    Zug pv[MaxPly];
+    const int laenge = extrahierePv(bester, pv);
+    ausgabe_->hauptvariante(spiel_.stellung, pv, laenge, e.wert, -Matt, Matt, e.tiefe / 2, e.selTiefe, vergangen(),
+                            knotenGesamt(), tabelle_.fuellgrad(), tbTreffer(), false);
+}
+
 void Suche_t::gibPvAus(Zug z, int wert, int tiefe) {
     Zug pv[MaxPly];
     const int laenge = extrahierePv(z, pv);
@@ -222,6 +244,7 @@ void Suche_t::gibPvAus(Zug z, int wert, int tiefe) {
         unterdrueckt = false;
     ausgabe_->hauptvariante(spiel_.stellung, pv, laenge, wert, -Matt, Matt, tiefe / 2, selTiefe_, zeit, knotenGesamt(),
                             tabelle_.fuellgrad(), tbTreffer(), unterdrueckt);
+    merkeErgebnis(bestesErgebnis_, z, wert, tiefe);
     if (!unterdrueckt) {
         letzterGezeigterWert_ = wert;
         letzterGezeigterZug_ = z;
@@ -319,6 +342,7 @@ int Suche_t::wurzelSuche(int tiefe, int vorherigerWert) {
                 w.tiefe = tiefe;
                 w.grenze = HashExakt;
                 wurzelBester_.store(w.zug, std::memory_order_relaxed);
+                merkeErgebnis(bestesErgebnis_, w.zug, info.wert, tiefe);
                 const bool unterdrueckt = info.tiefe >= tiefe + 2 && anzahl > 1;
                 if (!unterdrueckt) {
                     Zug pv[MaxPly];
@@ -598,6 +622,7 @@ void Suche_t::denke() {
     letzterGezeigterWert_ = 0;
     letzterGezeigterZug_ = letzterGezeigterZweiter_ = 0;
     letzterWurzelzugSchlug_ = false;
+    bestesErgebnis_ = Ergebnis_t{};
 
     // 10. Iterative deepening. An empty root list (mate or stalemate at the
     // root) runs no iteration and answers move 0.
@@ -661,5 +686,6 @@ void Suche_t::denke() {
             istPseudolegal(nachher, kNachher, Zug(info.zug)) && istLegal(nachher, kNachher, Zug(info.zug)))
             ponder = Zug(info.zug);
     }
+    gibSchlusszeileAus(bester);
     ausgabe_->besterZug(s, bester, ponder);
 }

@@ -222,6 +222,14 @@ private:
     void arbeiterLauf();
     void arbeiteAn(Splitpunkt_t* sp, int basis);
     void beendeArbeiter();
+    // A best move with its score, the half-ply depth it was found at and
+    // the selective depth then.
+    struct Ergebnis_t {
+        Zug zug = 0;
+        int wert = 0, tiefe = 0, selTiefe = 0;
+    };
+    void merkeErgebnis(Ergebnis_t& e, Zug z, int wert, int tiefe);
+    void gibSchlusszeileAus(Zug bester);
     void gibPvAus(Zug z, int wert, int tiefe);
     int multiPvBericht(int tiefe);
     void sortiereWurzel();
@@ -289,6 +297,7 @@ private:
     Zug letzterGezeigterZug_ = 0;
     Zug letzterGezeigterZweiter_ = 0;
     bool letzterWurzelzugSchlug_ = false;
+    Ergebnis_t bestesErgebnis_;  // of the root's last new best move
     Zeitmerkmale_t merkmale_, merkmaleVorher_;
     Zeitlog_t zeitlog_;
     double zeitFaktor_ = ZeitFaktorNormal;
