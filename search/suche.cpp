@@ -263,6 +263,11 @@ int Suche_t::multiPvBericht(int tiefe) {
         Zug pv[MaxPly];
         const int laenge = extrahierePv(w.zug, pv);
         ausgabe_->multiPvZeile(spiel_.stellung, pv, laenge, ++nummer, w.wert, tiefe / 2);
+        // The best move is the one of line 1, also among equal scores.
+        if (nummer == 1) {
+            wurzelBester_.store(w.zug, std::memory_order_relaxed);
+            merkeErgebnis(bestesErgebnis_, w.zug, w.wert, tiefe);
+        }
     }
     for (std::size_t i = 0; i < wurzel_.size(); ++i)
         if (wurzel_[i].tiefe < tiefe)
