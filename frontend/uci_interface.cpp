@@ -265,8 +265,10 @@ void UciInterface_t::go(const char* zeile) {
     const Zug* liste = nullptr;
     int anzahl = 0;
     if (const char* s = std::strstr(zeile, "searchmoves")) {
-        liste = wurzelzuege_;
+        // An empty or wholly illegal list restricts nothing, as with other
+        // engines: all moves are searched.
         anzahl = int(wurzelzugListe(partie_.stellung, k, s + 11, 0, wurzelzuege_, MaxZuege) - wurzelzuege_);
+        liste = anzahl > 0 ? wurzelzuege_ : nullptr;
     } else if (const char* e = std::strstr(zeile, "excludemoves")) {
         liste = wurzelzuege_;
         anzahl = int(wurzelzugListe(partie_.stellung, k, e + 12, 1, wurzelzuege_, MaxZuege) - wurzelzuege_);
