@@ -533,7 +533,6 @@ void Suche_t::brichAlleAb() {
     if (istArbeiter_ || arbeiterAnzahl_ == 0 || alleAbgebrochen_)
         return;
     alleAbgebrochen_ = true;
-    knotenBeimAbbruch_ = knotenGesamt();
     Splitverwaltung_t& v = *verwaltung_;
     std::lock_guard<std::mutex> lock(v.mutex);
     for (Splitpunkt_t& sp : v.punkte) {
@@ -543,6 +542,9 @@ void Suche_t::brichAlleAb() {
         sp.abgebrochen.store(true, std::memory_order_relaxed);
         sp.offen.store(false, std::memory_order_relaxed);
     }
+    // Counted once every flag is set: while this thread waits for the
+    // locks, the others search on.
+    knotenBeimAbbruch_ = knotenGesamt();
 }
 
 void Suche_t::gibFrei(Splitpunkt_t* sp, bool fehlHoch, std::int64_t warteUs) {
