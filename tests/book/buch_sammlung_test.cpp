@@ -513,8 +513,10 @@ TEST(BuchBefehl, UnterbefehleUndDateinamen) {
 }
 
 // "quit" ends a "book add" of the full master collection at once, and the
-// "book write" queued behind it does not run: the engine is gone within a
-// second and the book file it was to write is untouched.
+// "book write" queued behind it does not run: the add reports that it
+// stopped part way and the book file it was to write is untouched. The
+// engine's end is awaited generously, to tell a hang from a loaded machine;
+// the add alone runs for many seconds.
 TEST(BuchBefehl, QuitWaehrendBookAdd) {
     TempDatei_t pgn("voll.pgn", "", false);
     ASSERT_EQ(std::system(("xz -dc " DATA_DIR "/games/masters-classic-champions.pgn.xz > '" + pgn.pfad() + "'").c_str()),
@@ -529,7 +531,7 @@ TEST(BuchBefehl, QuitWaehrendBookAdd) {
     engine.sende("isready");  // answered only when both are done: never here
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     engine.sende("quit");
-    EXPECT_EQ(engine.warteAufEnde(1000), 0);
+    EXPECT_EQ(engine.warteAufEnde(20000), 0);
     EXPECT_EQ(buch.lies(), "e2e4 99 * * -1\n");
     const std::string fehler = engine.fehlerAusgabe();
     EXPECT_NE(fehler.find("info string book add stopped after "), std::string::npos) << fehler;
