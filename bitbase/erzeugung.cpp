@@ -440,6 +440,7 @@ bool erzeugeEinzeln(Gemeinsam_t& g) {
         return true;
     }
     std::printf("%s: Iteration 0 fertig\n", name);
+    std::fflush(stdout);  // a reader of a pipe sees each phase as it ends
     std::printf("%s: Iteration 1: %llu\n", name, (unsigned long long)a.propagiere());
     std::fflush(stdout);
     std::uint64_t lo = 0, hi = n;
@@ -536,6 +537,7 @@ bool erzeugeParallel(Gemeinsam_t& g, int threads) {
     lo = hi = 0;
     phase();
     std::printf("%s: Iteration 1: %llu\n", name, (unsigned long long)gewinne.load());
+    std::fflush(stdout);
     for (iteration = 2;; ++iteration) {
         lo = 0, hi = n;
         while (lo < hi && g.zustaende.lies(lo) != 2)
