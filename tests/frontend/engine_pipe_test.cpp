@@ -285,8 +285,9 @@ TEST(EnginePipe, ZuLangeZeileWirdGemeldetUndUebersprungen) {
         e.sende(std::string(39990, ' ') + f.frage);
         std::vector<std::string> davor;
         ASSERT_TRUE(e.warteAuf(f.antwort, &davor, 20000).has_value()) << f.anfang.back();
-        if (!f.meldung.empty())
+        if (!f.meldung.empty()) {
             EXPECT_NE(std::find(davor.begin(), davor.end(), f.meldung), davor.end()) << f.anfang.back();
+        }
         EXPECT_NE(e.fehlerAusgabe().find("info string input line longer than 39999 characters skipped"),
                   std::string::npos);
         e.sende("quit");

@@ -15,6 +15,7 @@
 #include "board/partie.h"
 #include "board/zugmachen.h"
 #include "tests/engine_prozess.h"
+#include "tests/frontend/zug_hilfe.h"
 
 namespace {
 
@@ -102,17 +103,6 @@ std::string letzteInfo(const std::vector<std::string>& zeilen) {
     return "";
 }
 
-bool spiele(Partie_t& p, Knoteninfo_t k[2], int& a, const std::string& text) {
-    const Zug z = liesZug(p.stellung, text.c_str());
-    Zug liste[MaxZuege];
-    Zug* const ende = erzeugeAlleZuege(p.stellung, k[a], liste);
-    const Zug* g = std::find_if(liste, ende, [&](Zug x) { return gleicherZug(x, z); });
-    if (!z || g == ende || !istLegal(p.stellung, k[a], *g) || !partieZug(p, *g, k[a], k[1 - a]))
-        return false;
-    a ^= 1;
-    return true;
-}
-
 // Plays `position` ("position startpos|fen ... [moves ...]") on our own game
 // record and then the line; true when every move is legal and no
 // move follows one that drew the game by threefold repetition or the
@@ -137,12 +127,12 @@ bool pvEndetAmRemis(const std::string& position, const std::vector<std::string>&
             s = e + 1;
         }
     for (const std::string& z : zuege)
-        if (!spiele(p, k, a, z)) {
+        if (!spieleZugText(p, k, a, z)) {
             fehler = "bad game move " + z;
             return false;
         }
     for (std::size_t i = 0; i < pv.size(); ++i) {
-        if (!spiele(p, k, a, pv[i])) {
+        if (!spieleZugText(p, k, a, pv[i])) {
             fehler = "illegal pv move " + pv[i];
             return false;
         }
@@ -198,8 +188,9 @@ TEST(SuchAusgabe, LetzteInfoZeileBeschreibtDieSuche) {
                 if (zeile.rfind("info depth ", 0) == 0)
                     tiefste = std::max(tiefste, std::atoll(zeile.c_str() + 11));
             EXPECT_EQ(std::atoll(info.c_str() + 11), tiefste);
-            if (f.tiefe)
+            if (f.tiefe) {
                 EXPECT_EQ(std::atoll(info.c_str() + 11), f.tiefe);
+            }
         }
         // Stopped during an iteration.
         e.sende("position startpos");
@@ -239,8 +230,9 @@ TEST(SuchAusgabe, PvEndetBeiRemis) {
                 for (const std::string& zeile : z) {
                     const std::vector<std::string> pv = pvVon(zeile);
                     std::string fehler;
-                    if (!pv.empty())
+                    if (!pv.empty()) {
                         EXPECT_TRUE(pvEndetAmRemis(position, pv, fehler)) << position << ": " << zeile << ": " << fehler;
+                    }
                 }
             }
         }

@@ -17,6 +17,7 @@
 #include "board/partie.h"
 #include "board/zugmachen.h"
 #include "tests/engine_prozess.h"
+#include "tests/frontend/zug_hilfe.h"
 
 namespace {
 
@@ -77,16 +78,7 @@ bool istLegalerZug(const char* fen, const std::vector<std::string>& zuege, const
     int a = 0;
     if (!setzePartie(p, k[0], fen))
         return false;
-    auto spiele = [&](const std::string& t) {
-        const Zug z = liesZug(p.stellung, t.c_str());
-        Zug liste[MaxZuege];
-        Zug* const ende = erzeugeAlleZuege(p.stellung, k[a], liste);
-        const Zug* g = std::find_if(liste, ende, [&](Zug x) { return gleicherZug(x, z); });
-        if (!z || g == ende || !istLegal(p.stellung, k[a], *g) || !partieZug(p, *g, k[a], k[1 - a]))
-            return false;
-        a ^= 1;
-        return true;
-    };
+    auto spiele = [&](const std::string& t) { return spieleZugText(p, k, a, t); };
     for (const std::string& t : zuege)
         if (!spiele(t))
             return false;
