@@ -340,11 +340,16 @@ void setzePartie960(Partie_t& p, Knoteninfo_t& k, unsigned nummer) {
     p.historie[0] = k.schluessel;
 }
 
+int zaehleWiederholungen(const Partie_t& p, std::uint64_t schluessel) {
+    int n = 0;
+    for (int i = 0; i < p.historienLaenge - 1; ++i) n += p.historie[i] == schluessel;
+    return n;
+}
+
 int remisArt(const Partie_t& p, std::uint64_t schluessel, bool fuenfzigPruefen) {
     if (fuenfzigPruefen && p.historienLaenge > 100) return FuenfzigZuege;
     if (unzureichendesMaterial(p.stellung)) return ZuWenigMaterial;
-    int n = 0;
-    for (int i = 0; i < p.historienLaenge - 1; ++i) n += p.historie[i] == schluessel;
+    const int n = zaehleWiederholungen(p, schluessel);
     return n == 0 ? KeinRemis : n == 1 ? Wiederholt : DreifachWiederholt;
 }
 

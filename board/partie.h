@@ -29,6 +29,8 @@ void setzePartie(Partie_t& p, const Stellung_t& s, std::uint64_t schluessel);
 // FEN of Chess960 start position n (taken modulo 960).
 void fen960(unsigned nummer, char* puffer);
 
+// How often `schluessel` stands in the key history before the current position.
+[[nodiscard]] int zaehleWiederholungen(const Partie_t& p, std::uint64_t schluessel);
 // Draw classification: 0, 2, 3, 10 or 50 (see zugmachen.h).
 [[nodiscard]] int remisArt(const Partie_t& p, std::uint64_t schluessel, bool fuenfzigPruefen);
 // Makes a move irreversibly and updates the key history; false for an illegal move.

@@ -193,9 +193,7 @@ int Suche_t::extrahierePv(Zug erster, Zug* pv) {
         bool wiederholt = halbzuege >= 100;
         for (int i = n - 2; i >= 0 && !wiederholt; i -= 2)
             wiederholt = schluessel[i] == schluessel[n];
-        int vorher = 0;
-        for (int i = 0; i + 1 < spiel_.historienLaenge && !wiederholt; ++i)
-            wiederholt = (vorher += spiel_.historie[i] == schluessel[n]) >= 2;
+        wiederholt = wiederholt || zaehleWiederholungen(spiel_, schluessel[n]) >= 2;
         if (wiederholt || n >= MaxPly - 1)
             break;
         HashInfo_t info;
