@@ -354,6 +354,11 @@ int Suche_t::sucheKnoten(int alpha, int beta, SuchStapel_t* st, int tiefe, int p
             return 0;
         }
     }
+    if (istArbeiter_ && eigeneKnoten() >= naechsteUhr_) {
+        naechsteUhr_ = eigeneKnoten() + ZeitPruefIntervall;
+        if (arbeiterZeitEnde())
+            return 0;
+    }
 
     // 7. Check.
     const int ich = s.amZug, gegner = 1 - ich;

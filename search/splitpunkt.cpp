@@ -65,6 +65,21 @@ bool spinne(sem_t& s, std::int64_t us) {
     }
 }
 
+// Sleeps on the semaphore for up to `us` microseconds; true when it was taken.
+bool warteHoechstens(sem_t& s, std::int64_t us) {
+    timespec bis;
+    clock_gettime(CLOCK_REALTIME, &bis);
+    const std::int64_t ns = std::int64_t(bis.tv_nsec) + us * 1000;
+    bis.tv_sec += ns / 1000000000;
+    bis.tv_nsec = ns % 1000000000;
+    for (;;) {
+        if (sem_timedwait(&s, &bis) == 0)
+            return true;
+        if (errno != EINTR)
+            return false;
+    }
+}
+
 // `sp` lies below `oben`: `oben` is on its parent chain.
 bool liegtUnter(const Splitpunkt_t* sp, const Splitpunkt_t* oben) {
     for (const Splitpunkt_t* p = sp->eltern; p; p = p->eltern)
@@ -171,7 +186,7 @@ void Suche_t::arbeiterLauf() {
                 v.wartende[v.wartendeAnzahl++] = this;
                 lock.unlock();
                 const std::int64_t anfang = mikrosekunden();
-                if (!spinne(arbeit_, SpinUs))
+                if (v.haltend.load(std::memory_order_relaxed) || !spinne(arbeit_, SpinUs))
                     warte(arbeit_);
                 schlafUs = mikrosekunden() - anfang;
                 geweckt = true;
@@ -516,8 +531,11 @@ bool Suche_t::warteAufGeteilte(Splitpunkt_t* sp, SuchStapel_t* st, std::int64_t&
                 continue;
             }
         }
+        // Once stopped, nothing is left to test but the semaphore: sleep on
+        // it, and leave the processor to the threads that must still leave.
         const std::int64_t anfang = mikrosekunden();
-        const bool frei = spinne(sp->semaphor, WartePruefIntervallUs);
+        const bool frei = stop ? warteHoechstens(sp->semaphor, WartePruefIntervallUs)
+                               : spinne(sp->semaphor, WartePruefIntervallUs);
         warteUs += mikrosekunden() - anfang;
         if (frei)
             break;
@@ -527,13 +545,10 @@ bool Suche_t::warteAufGeteilte(Splitpunkt_t* sp, SuchStapel_t* st, std::int64_t&
     return geholfen;
 }
 
-void Suche_t::brichAlleAb() {
-    // Once is enough: a split point opened afterwards hangs below an
-    // aborted one (the main searcher opens none once stopped).
-    if (istArbeiter_ || arbeiterAnzahl_ == 0 || alleAbgebrochen_)
-        return;
-    alleAbgebrochen_ = true;
-    Splitverwaltung_t& v = *verwaltung_;
+namespace {
+
+void brichSplitpunkteAb(Splitverwaltung_t& v) {
+    v.haltend.store(true, std::memory_order_relaxed);
     std::lock_guard<std::mutex> lock(v.mutex);
     for (Splitpunkt_t& sp : v.punkte) {
         if (sp.frei.load(std::memory_order_relaxed) || sp.abgebrochen.load(std::memory_order_relaxed))
@@ -542,9 +557,30 @@ void Suche_t::brichAlleAb() {
         sp.abgebrochen.store(true, std::memory_order_relaxed);
         sp.offen.store(false, std::memory_order_relaxed);
     }
+}
+
+}  // namespace
+
+void Suche_t::brichAlleAb() {
+    // Once is enough: a split point opened afterwards hangs below an
+    // aborted one (the main searcher opens none once stopped).
+    if (istArbeiter_ || arbeiterAnzahl_ == 0 || alleAbgebrochen_)
+        return;
+    alleAbgebrochen_ = true;
+    brichSplitpunkteAb(*verwaltung_);
     // Counted once every flag is set: while this thread waits for the
     // locks, the others search on.
     knotenBeimAbbruch_ = knotenGesamt();
+}
+
+bool Suche_t::arbeiterZeitEnde() {
+    const Suchgrenzen_t& g = *haupt_->grenzen_;
+    if (g.knotenModus || !haupt_->wurzelBester_.load(std::memory_order_relaxed) ||
+        haupt_->ponder_.load(std::memory_order_relaxed) || g.vergangen(0) < g.harteGrenze)
+        return false;
+    haupt_->stop_.store(true, std::memory_order_relaxed);
+    brichSplitpunkteAb(*verwaltung_);
+    return true;
 }
 
 void Suche_t::gibFrei(Splitpunkt_t* sp, bool fehlHoch, std::int64_t warteUs) {

@@ -120,6 +120,11 @@ struct Splitverwaltung_t {
     Suche_t* wartende[MaxArbeiter + 1] = {};  // idle workers, sleeping on their work semaphores
     int wartendeAnzahl = 0;
     SplitStatistik_t statistik;
+    // Set by the main searcher once its stop has reached every split point,
+    // cleared when it starts its next search. While it is set an idle worker
+    // sleeps at once instead of polling, so the threads that still have to
+    // leave their split points get the processors.
+    std::atomic<bool> haltend{false};
 
     // Takes a worker off the idle list (the main searcher destroying it).
     void entferneWartenden(Suche_t* arbeiter);

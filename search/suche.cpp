@@ -47,7 +47,8 @@ Suche_t::Suche_t()
       bbCache_(0, &bbLader_),
       eigeneVerwaltung_(std::make_unique<Splitverwaltung_t>()),
       verwaltung_(eigeneVerwaltung_.get()),
-      istArbeiter_(false) {
+      istArbeiter_(false),
+      haupt_(this) {
     sem_init(&arbeit_, 0, 0);
     stapel_[1].ply = -1;
     starteThread();
@@ -59,6 +60,7 @@ Suche_t::Suche_t(Suche_t& haupt)
       bbCache_(0, &haupt.bbLader_),
       verwaltung_(haupt.verwaltung_),
       istArbeiter_(true),
+      haupt_(&haupt),
       arbeiterGrenzen_(std::make_unique<Suchgrenzen_t>()) {
     sem_init(&arbeit_, 0, 0);
     stapel_[1].ply = -1;
@@ -540,6 +542,7 @@ int Suche_t::sucheStellung(const Partie_t& partie, int alpha, int beta, int tief
     wurzelBester_.store(0, std::memory_order_relaxed);
     stop_.store(false, std::memory_order_relaxed);
     alleAbgebrochen_ = false;
+    verwaltung_->haltend.store(false, std::memory_order_relaxed);
     knotenBeimAbbruch_ = -1;
     return sucheKnoten(alpha, beta, &stapel_[2], tiefe, pvAbstand);
 }
@@ -601,6 +604,7 @@ void Suche_t::denke() {
         a.bbCache_.setzeGroesse(proThread);
         a.bbCache_.treffer.store(0, std::memory_order_relaxed);
         a.knoten_.store(0, std::memory_order_relaxed);
+        a.naechsteUhr_ = 0;
     }
 
     // 8. Root move list.
@@ -615,6 +619,7 @@ void Suche_t::denke() {
     knoten_.store(0, std::memory_order_relaxed);
     naechsteUhr_ = 0;
     alleAbgebrochen_ = false;
+    verwaltung_->haltend.store(false, std::memory_order_relaxed);
     knotenBeimAbbruch_ = -1;
     selTiefe_ = 0;
     weiter_.store(true, std::memory_order_relaxed);

@@ -213,6 +213,12 @@ private:
     // split point, so every thread returns at its next node wherever it
     // works. Once per search; nothing in a worker or with one thread.
     void brichAlleAb();
+    // A worker's test of the main searcher's hard time limit, every few
+    // hundred own nodes: with more threads than processors the main searcher
+    // may be off its processor for milliseconds when the limit passes. On
+    // the limit it stops the main searcher and aborts every split point.
+    // Never in node-count mode, whose node counts stay the main searcher's.
+    bool arbeiterZeitEnde();
     bool warteAufGeteilte(Splitpunkt_t* sp, SuchStapel_t* st, std::int64_t& warteUs);
     void gibFrei(Splitpunkt_t* sp, bool fehlHoch, std::int64_t warteUs);
     bool trittBei(Splitpunkt_t* sp, int basis);
@@ -289,6 +295,7 @@ private:
     int arbeiterAnzahl_ = 0;
     mutable std::mutex arbeiterMutex_;
     const bool istArbeiter_;
+    Suche_t* const haupt_;  // the main searcher (itself in the main searcher)
     sem_t arbeit_;
     std::unique_ptr<Suchgrenzen_t> arbeiterGrenzen_;  // a worker's limits: none
 
