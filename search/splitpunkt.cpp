@@ -66,6 +66,8 @@ bool spinne(sem_t& s, std::int64_t us) {
 }
 
 // Sleeps on the semaphore for up to `us` microseconds; true when it was taken.
+// (The system clock's timeout: a jump of the system time can only stretch a
+// wait that the semaphore's post ends anyway.)
 bool warteHoechstens(sem_t& s, std::int64_t us) {
     timespec bis;
     clock_gettime(CLOCK_REALTIME, &bis);
