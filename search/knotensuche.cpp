@@ -18,6 +18,17 @@ constexpr int FutilityMaxTiefe = 3;
 constexpr int FutilityFlach = 1000;  // depth 0, 1
 constexpr int FutilityTief = 5000;   // depth 2, 3
 
+// Static-evaluation pruning: at a node off the principal variation this few
+// half-plies from the leaves, a static evaluation this far above beta per
+// half-ply returns at once.
+constexpr int StatikMaxTiefe = 6;
+constexpr int StatikRand = 400;
+
+// Move-count pruning: off the principal variation, a quiet move after this
+// many moves, by depth in half-plies, is left out.
+constexpr int ZugzahlMaxTiefe = 6;
+constexpr int ZugzahlGrenze[ZugzahlMaxTiefe + 1] = {4, 4, 4, 7, 7, 12, 12};
+
 constexpr int NullSchwellen[3] = {1500, 3500, 5500};
 constexpr int VorschauTiefe = 10;    // one-ply look-ahead from this depth
 constexpr int BitbaseBias = 1600;    // added to child scores below a bitbase win
@@ -219,6 +230,11 @@ Zugplan_t Suche_t::planeZug(const Knotenlage_t& lage, const SuchStapel_t* st, Zu
         plan.beschnitten = true;
         return plan;
     }
+    if (!opfer && !lage.imSchach && lage.pvAbstand > 0 && tiefe <= ZugzahlMaxTiefe && zuege > ZugzahlGrenze[tiefe] &&
+        alpha > -MattSchwelle) {
+        plan.uebersprungen = true;
+        return plan;
+    }
     if (tiefe < 2 || zuege <= 1 || gleicherZug(z, killer1) || gleicherZug(z, killer2))
         return plan;
     const Angriffe_t& a = k.angriffe[gegner];
@@ -393,6 +409,12 @@ int Suche_t::sucheKnoten(int alpha, int beta, SuchStapel_t* st, int tiefe, int p
     // 9. Static evaluation.
     const int statisch = st->statisch = bewerteKnoten(k);
 
+    // 9a. Static-evaluation pruning: far enough above beta near the leaves,
+    // no quiet move is expected to fall back below it.
+    if (pvAbstand > 0 && !imSchachHier && !st->drohung && tiefe <= StatikMaxTiefe && beta < MattSchwelle &&
+        beta > -MattSchwelle && statisch - StatikRand * tiefe >= beta)
+        return statisch;
+
     // 10. Killers of the child.
     if (imSchachHier) {
         (st + 1)->killer1 = eltern->killer1;
@@ -484,9 +506,9 @@ int Suche_t::sucheKnoten(int alpha, int beta, SuchStapel_t* st, int tiefe, int p
 
         const Zugplan_t plan = planeZug(lage, st, z, st->zuegeGesucht, st->schlagzuegeGesucht, st->killer1,
                                         st->killer2, alpha, betaStrich);
-        if (plan.beschnitten) {
+        if (plan.beschnitten || plan.uebersprungen) {
             nimmZurueck(st->rueck);
-            beschnitten = true;
+            beschnitten |= plan.beschnitten;
             continue;
         }
         const int v = sucheZug(st, lage, plan, alpha, betaStrich, beta);

@@ -648,8 +648,12 @@ void Suche_t::splitSuche(Splitpunkt_t* sp, SuchStapel_t* st, bool master) {
         zaehleKnoten();
         const std::int64_t knotenVorher = eigeneKnoten();
 
-        // Never pruned: split points open above the futility depths.
+        // Never futility-pruned: split points open above the futility depths.
         const Zugplan_t plan = planeZug(lage, st, z, zuege, schlaege, killer1, killer2, alpha, obere);
+        if (plan.uebersprungen) {
+            nimmZurueck(st->rueck);
+            continue;
+        }
         const int v = sucheZug(st, lage, plan, alpha, obere, beta);
         if (stop_.load(std::memory_order_relaxed) || abgebrochen())
             break;

@@ -104,6 +104,7 @@ struct Zugplan_t {
     int e = 0;
     int r = 0;
     bool beschnitten = false;
+    bool uebersprungen = false;  // a late quiet move near the leaves, left out
 };
 
 struct Wurzelzug_t {

@@ -353,11 +353,12 @@ protected:
 };
 
 // Late-move reductions: the depth of each child's entry shows whether the
-// move was reduced.
+// move was reduced. Deep enough that no child, reduced or not, is near
+// enough to the leaves to return its static evaluation without storing.
 class ReduktionTest : public BauernKnoten_t {};
 
-TEST_F(ReduktionTest, LaterQuietMovesAreSearchedOnePlyShallower) {
-    constexpr int Tiefe = 6;
+TEST_F(ReduktionTest, LaterQuietMovesAreSearchedShallower) {
+    constexpr int Tiefe = 16;
     const Stellung_t& s = Zugang::stellung(su);
     // The killers are never reduced.
     st->killer1 = zug(su, "a2a3");
@@ -381,7 +382,8 @@ TEST_F(ReduktionTest, LaterQuietMovesAreSearchedOnePlyShallower) {
         EXPECT_EQ(c.info.tiefe, e.tiefe) << e.zug;
     }
     // Every other move that neither checks nor captures a piece worth more
-    // than the mover, nor pushes a pawn to the seventh rank, is reduced:
+    // than the mover, nor pushes a pawn to the seventh rank, is reduced, by
+    // one ply for the first few moves and up to two and a half plies later:
     // among them the two captures of the defended pawn on d5.
     Zug liste[MaxZuege];
     Zug* ende = erzeugeAlleZuege(s, k, liste);
@@ -397,7 +399,8 @@ TEST_F(ReduktionTest, LaterQuietMovesAreSearchedOnePlyShallower) {
         if (!c.legal || c.schach)
             continue;
         ASSERT_TRUE(c.gespeichert) << t;
-        EXPECT_EQ(c.info.tiefe, Tiefe - 4) << t;
+        EXPECT_LE(c.info.tiefe, Tiefe - 4) << t;
+        EXPECT_GE(c.info.tiefe, Tiefe - 2 - 5) << t;
         ++reduziert;
     }
     EXPECT_GE(reduziert, 15);
@@ -413,7 +416,8 @@ class FensterTest : public BauernKnoten_t {};
 TEST_F(FensterTest, MovesAfterAFirstFailLowGetANullWindow) {
     const Stellung_t& s = Zugang::stellung(su);
     const int alpha = Zugang::statisch(su) + 20000;
-    EXPECT_LE(su.sucheKnoten(alpha, alpha + 40000, st, 4, 0), alpha);
+    // Deep enough that every child, reduced or not, stores its entry.
+    EXPECT_LE(su.sucheKnoten(alpha, alpha + 40000, st, 16, 0), alpha);
 
     Zug liste[MaxZuege];
     Zug* ende = erzeugeAlleZuege(s, k, liste);
@@ -457,17 +461,20 @@ TEST_P(FutilityTest, PrunesQuietMovesFarBelowAlpha) {
     const int legal = zaehleLegaleZuege(Zugang::stellung(su), Zugang::knoteninfo(su));
     const int alpha = statisch + f.alphaUeberStatisch;
     const int v = su.sucheKnoten(alpha, alpha + 1, st, f.tiefe, 1);
+    HashInfo_t info;
+    ASSERT_TRUE(su.tabelle().lies(Zugang::knoteninfo(su).schluessel, 0, info));
     if (f.beschnitten) {
         EXPECT_EQ(v, statisch);
         EXPECT_EQ(su.knoten(), legal);  // each move made and counted, none searched
-        HashInfo_t info;
-        ASSERT_TRUE(su.tabelle().lies(Zugang::knoteninfo(su).schluessel, 0, info));
         EXPECT_EQ(info.wert, statisch);
         EXPECT_EQ(info.grenze, HashOben);
         EXPECT_EQ(info.tiefe, f.tiefe);
         EXPECT_EQ(info.zug, 0);
     } else {
-        EXPECT_GT(su.knoten(), legal);
+        // Every move searched: the best of them is stored. (Its children,
+        // far above their beta, return their static evaluation at once.)
+        EXPECT_GE(su.knoten(), legal);
+        EXPECT_NE(info.zug, 0);
     }
 }
 
@@ -475,6 +482,54 @@ INSTANTIATE_TEST_SUITE_P(Futility, FutilityTest,
                          ::testing::Values(FutilityFall_t{1, 1001, true}, FutilityFall_t{3, 5001, true},
                                            FutilityFall_t{2, 5001, true}, FutilityFall_t{2, 5000, false},
                                            FutilityFall_t{3, 5000, false}, FutilityFall_t{4, 50000, false}));
+
+// ---------------------------------------------------------------------------
+// Static-evaluation pruning: a node off the principal variation, not in
+// check, within three plies (6 half-plies) of the leaves, whose static
+// evaluation lies at least 400 per half-ply of depth above beta, returns it
+// without making a move. Pawns only, so no null move interferes.
+
+struct StatikFall_t {
+    const char* name;
+    const char* fen;
+    int tiefe;
+    int pvAbstand;
+    int statischUeberBeta;
+    bool beschnitten;
+};
+
+class StatikTest : public ::testing::TestWithParam<StatikFall_t> {};
+
+TEST_P(StatikTest, ReturnsTheStaticEvaluationFarAboveBeta) {
+    const StatikFall_t& f = GetParam();
+    Suche_t su;
+    Suchgrenzen_t g;
+    SuchStapel_t* st = Zugang::wurzel(su, f.fen, g);
+    ASSERT_NE(st, nullptr);
+    const int statisch = Zugang::statisch(su);
+    const int beta = statisch - f.statischUeberBeta;
+    const int v = su.sucheKnoten(beta - 1, beta, st, f.tiefe, f.pvAbstand);
+    if (f.beschnitten) {
+        EXPECT_EQ(v, statisch);
+        EXPECT_EQ(su.knoten(), 0);
+    } else {
+        EXPECT_GT(su.knoten(), 0);
+    }
+}
+
+constexpr const char* Bauernplus = "6k1/5ppp/8/8/8/8/PPP2PPP/6K1 w - - 0 1";
+constexpr const char* BauernImSchach = "6k1/5ppp/8/8/8/8/PPPp1PPP/4K3 w - - 0 1";
+
+INSTANTIATE_TEST_SUITE_P(
+    Statik, StatikTest,
+    ::testing::Values(StatikFall_t{"Tiefe1", Bauernplus, 1, 1, 400, true},
+                      StatikFall_t{"Tiefe1KnappDarunter", Bauernplus, 1, 1, 399, false},
+                      StatikFall_t{"Tiefe6", Bauernplus, 6, 1, 2400, true},
+                      StatikFall_t{"Tiefe6KnappDarunter", Bauernplus, 6, 1, 2399, false},
+                      StatikFall_t{"Tiefe7", Bauernplus, 7, 1, 100000, false},
+                      StatikFall_t{"PvKnoten", Bauernplus, 1, 0, 100000, false},
+                      StatikFall_t{"ImSchach", BauernImSchach, 1, 1, 100000, false}),
+    [](const ::testing::TestParamInfo<StatikFall_t>& i) { return std::string(i.param.name); });
 
 // ---------------------------------------------------------------------------
 // History table: cut-off rewards spread over a few entries soon push the

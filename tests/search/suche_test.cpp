@@ -291,20 +291,21 @@ TEST(ZeitlogTest, KeepsTheLastThreeCompletedLines) {
     u.befehl("setoption name TimeLogfile value " + ordner + "/log_%p.txt");
     u.befehl("position fen " + fen);
 
-    // Ten iterations: lines are pending after iterations 2 to 8 that pass
+    // Eleven iterations: lines are pending after iterations 2 to 9 that pass
     // 29999 nodes and are completed one iteration later; the last three stay.
-    const Suchlauf_t lauf = u.sucheTiefe(10, SucheFlagDebug);
+    constexpr std::size_t Iterationen = 11;
+    const Suchlauf_t lauf = u.sucheTiefe(int(Iterationen), SucheFlagDebug);
     EXPECT_EQ(std::string(u.optionen().text(OptTimeLogfile)), name);
-    std::vector<std::string> bester(10);
-    std::vector<long long> knoten(10, -1);
+    std::vector<std::string> bester(Iterationen);
+    std::vector<long long> knoten(Iterationen, -1);
     iterationen(lauf, bester, knoten);
     std::vector<std::size_t> offen;
-    for (std::size_t n = 2; n <= 8; ++n)
+    for (std::size_t n = 2; n + 2 <= Iterationen; ++n)
         if (knoten[n] > 29999)
             offen.push_back(n);
     ASSERT_GE(offen.size(), 4u) << "the test wants one completed line to drop out";
-    std::vector<int> geaendert(10, 0);
-    for (std::size_t n = 2; n < 10; ++n)
+    std::vector<int> geaendert(Iterationen, 0);
+    for (std::size_t n = 2; n < Iterationen; ++n)
         geaendert[n] = bester[n] != bester[n - 1];
 
     std::vector<std::vector<double>> zeilen;
