@@ -362,8 +362,9 @@ int Suche_t::sucheKnoten(int alpha, int beta, SuchStapel_t* st, int tiefe, int p
     if (wurzelBester_.load(std::memory_order_relaxed) && !ponder_.load(std::memory_order_relaxed) &&
         (grenzen_->knotenModus || eigeneKnoten() >= naechsteUhr_)) {
         // A count reached, not a multiple of it: the quiescence nodes in
-        // between would skip most multiples.
-        naechsteUhr_ = eigeneKnoten() + ZeitPruefIntervall;
+        // between would skip most multiples. Never past a node limit, so
+        // "go nodes N" stops within a few quiescence nodes of N.
+        naechsteUhr_ = std::min(eigeneKnoten() + ZeitPruefIntervall, grenzen_->harteKnotenGrenze);
         if (grenzen_->harteGrenzeErreicht(knotenGesamt())) {
             stop_.store(true, std::memory_order_relaxed);
             brichAlleAb();
