@@ -19,8 +19,8 @@ machine, and compare versions in the same run.
 """
 import argparse
 import re
-import subprocess
-import sys
+
+from uci_engine import UciEngine
 
 FIGUREN = {"K": "K", "Q": "Q", "R": "R", "B": "B", "S": "N", "N": "N", "P": "P"}
 ZUG = re.compile(r"(?<![.\d])1\.\s*([KQRBSP]?)([a-h][1-8])[-*x:]([a-h][1-8])(?:=?([QRBS]))?")
@@ -127,24 +127,9 @@ def konvertiere(dateien):
             print(f'{fen(feld)} dm {d["stipulation"][1]}; c0 "key {schluessel}"; id "{name}-{nummer}";')
 
 
-def lauf(engine, epd, movetime):
-    p = subprocess.Popen([engine], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, bufsize=1)
-
-    def sende(text):
-        p.stdin.write(text + "\n")
-        p.stdin.flush()
-
-    def bis(praefix):
-        while True:
-            zeile = p.stdout.readline()
-            if not zeile:
-                sys.exit("engine ended")
-            if zeile.startswith(praefix):
-                return zeile
-
-    sende("uci")
-    bis("uciok")
-    sende("setoption name OwnBook value false")
+def lauf(pfad, epd, movetime):
+    engine = UciEngine(pfad)
+    engine.sende("setoption name OwnBook value false")
     geloest = schluessel_gleich = gesamt = 0
     with open(epd) as f:
         for zeile in f:
@@ -153,16 +138,14 @@ def lauf(engine, epd, movetime):
                 continue
             n = int(re.search(r"dm (\d+)", zeile).group(1))
             schluessel = re.search(r'"key (\S+)"', zeile).group(1)
-            sende("ucinewgame")
-            sende("position fen " + " ".join(teile[:4]) + " 0 1")
-            sende("isready")
-            bis("readyok")
-            sende(f"go movetime {movetime}")
+            engine.sende("ucinewgame")
+            engine.sende("position fen " + " ".join(teile[:4]) + " 0 1")
+            engine.sende("isready")
+            engine.warte_auf("readyok")
+            engine.sende(f"go movetime {movetime}")
             matt = None
             while True:
-                antwort = p.stdout.readline()
-                if not antwort:
-                    sys.exit("engine ended")
+                antwort = engine.zeile()
                 if antwort.startswith("info") and " score " in antwort:
                     t = re.search(r" score (cp|mate) (-?\d+)", antwort)
                     matt = int(t.group(2)) if t and t.group(1) == "mate" else None
@@ -172,9 +155,8 @@ def lauf(engine, epd, movetime):
             gesamt += 1
             geloest += matt is not None and 0 < matt <= n
             schluessel_gleich += zug == schluessel
-    sende("quit")
-    p.wait()
-    print(f"{engine}: {geloest} of {gesamt} mates found in {movetime} ms each, "
+    engine.beende()
+    print(f"{pfad}: {geloest} of {gesamt} mates found in {movetime} ms each, "
           f"{schluessel_gleich} best moves equal to the key")
 
 

@@ -12,9 +12,10 @@ busy it was.
         --searches 1000 --movetime 100 --threads 2 4
 """
 import argparse
-import subprocess
 import sys
 import time
+
+from uci_engine import UciEngine
 
 
 def lies_stellungen(pfad):
@@ -27,37 +28,20 @@ def lies_stellungen(pfad):
     return stellungen
 
 
-def warte_auf(engine, praefix):
-    while True:
-        zeile = engine.stdout.readline()
-        if not zeile:
-            sys.exit("engine ended")
-        if zeile.startswith(praefix):
-            return zeile
-
-
 def messe(pfad, stellungen, threads, suchen, movetime, hash_mb):
-    engine = subprocess.Popen([pfad], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, bufsize=1)
-
-    def sende(text):
-        engine.stdin.write(text + "\n")
-        engine.stdin.flush()
-
-    sende("uci")
-    warte_auf(engine, "uciok")
+    engine = UciEngine(pfad)
     for option in ("OwnBook value false", f"Threads value {threads}", f"Hash value {hash_mb}"):
-        sende("setoption name " + option)
+        engine.sende("setoption name " + option)
     verzoegerungen = []
     for i in range(suchen):
-        sende("position fen " + stellungen[i % len(stellungen)] + " 0 1")
-        sende("isready")
-        warte_auf(engine, "readyok")
+        engine.sende("position fen " + stellungen[i % len(stellungen)] + " 0 1")
+        engine.sende("isready")
+        engine.warte_auf("readyok")
         anfang = time.monotonic()
-        sende(f"go movetime {movetime}")
-        warte_auf(engine, "bestmove")
+        engine.sende(f"go movetime {movetime}")
+        engine.warte_auf("bestmove")
         verzoegerungen.append((time.monotonic() - anfang) * 1000 - movetime)
-    sende("quit")
-    engine.wait()
+    engine.beende()
     verzoegerungen.sort()
     spaet = sum(1 for v in verzoegerungen if v > 10)
     p99 = verzoegerungen[int(len(verzoegerungen) * 0.99) - 1]
