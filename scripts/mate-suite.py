@@ -2,7 +2,7 @@
 """A tactical test suite of composed mates, and its runner.
 
     scripts/mate-suite.py convert FILE.olv... > data/tactics/loyd-mates.epd
-    scripts/mate-suite.py run ENGINE data/tactics/loyd-mates.epd [--movetime 500]
+    scripts/mate-suite.py run ENGINE data/tactics/loyd-mates.epd [--movetime 500] [--missed]
 
 "convert" reads problem collections in the OLV format (YAML documents with
 "algebraic", "stipulation" and "solution", as the pychess package ships them
@@ -14,11 +14,14 @@ Twins, other stipulations and positions that are not legal are left out.
 "run" sends every position to a UCI engine with "go movetime T" and counts a
 position as solved when the last score before "bestmove" is a mate in at most
 N moves for the side to move (a second solution counts too); it also counts
-the best moves that equal the key. Wall-clock figures: run it on a quiet
-machine, and compare versions in the same run.
+the best moves that equal the key. "--missed" names each position not
+solved, with the engine's last mate score and move, on standard error: two
+versions' lists show which positions a change loses. Wall-clock figures: run
+it on a quiet machine, and compare versions in the same run.
 """
 import argparse
 import re
+import sys
 
 from uci_engine import UciEngine
 
@@ -127,7 +130,7 @@ def konvertiere(dateien):
             print(f'{fen(feld)} dm {d["stipulation"][1]}; c0 "key {schluessel}"; id "{name}-{nummer}";')
 
 
-def lauf(pfad, epd, movetime):
+def lauf(pfad, epd, movetime, verfehlt):
     engine = UciEngine(pfad)
     engine.sende("setoption name OwnBook value false")
     geloest = schluessel_gleich = gesamt = 0
@@ -138,6 +141,7 @@ def lauf(pfad, epd, movetime):
                 continue
             n = int(re.search(r"dm (\d+)", zeile).group(1))
             schluessel = re.search(r'"key (\S+)"', zeile).group(1)
+            kennung = re.search(r'id "([^"]*)"', zeile)
             engine.sende("ucinewgame")
             engine.sende("position fen " + " ".join(teile[:4]) + " 0 1")
             engine.sende("isready")
@@ -153,7 +157,11 @@ def lauf(pfad, epd, movetime):
                     zug = antwort.split()[1]
                     break
             gesamt += 1
-            geloest += matt is not None and 0 < matt <= n
+            gefunden = matt is not None and 0 < matt <= n
+            geloest += gefunden
+            if verfehlt and not gefunden:
+                print(f"missed {kennung.group(1) if kennung else gesamt}: score mate {matt}, bestmove {zug}",
+                      file=sys.stderr)
             schluessel_gleich += zug == schluessel
     engine.beende()
     print(f"{pfad}: {geloest} of {gesamt} mates found in {movetime} ms each, "
@@ -169,11 +177,12 @@ def main():
     r.add_argument("engine")
     r.add_argument("epd")
     r.add_argument("--movetime", type=int, default=500)
+    r.add_argument("--missed", action="store_true", help="name every position not solved on standard error")
     a = ap.parse_args()
     if a.befehl == "convert":
         konvertiere(a.dateien)
     else:
-        lauf(a.engine, a.epd, a.movetime)
+        lauf(a.engine, a.epd, a.movetime, a.missed)
 
 
 if __name__ == "__main__":
