@@ -64,10 +64,12 @@ void Suchgrenzen_t::setze(const Suchparameter_t& p) {
     }
 
     // Clock: spread the remaining time over o moves, o growing with the moves
-    // to go and saturating near 50; keep a reserve of 200 ms for the pipe.
+    // to go and saturating near 50; keep a reserve of 200 ms for the pipe, and
+    // of a quarter of the increment, at most 100 ms, on each increment.
     const int n = p.movestogo >= 1 && p.movestogo <= 99 ? int(p.movestogo) : 99;
     const std::int64_t t = p.eigeneZeit > 250 ? std::min(p.eigeneZeit - 200, UnbegrenzteZeit) : 50;
-    const std::int64_t i = p.eigenesInkrement > 100 ? std::min(p.eigenesInkrement - 100, UnbegrenzteZeit) : 0;
+    const std::int64_t inkrement = std::clamp<std::int64_t>(p.eigenesInkrement, 0, UnbegrenzteZeit);
+    const std::int64_t i = inkrement - std::min<std::int64_t>(inkrement / 4, 100);
     const double o = 50.0 * (2.0 / (1.0 + std::exp(-2.1 * n / 50.0)) - 1.0) + 0.5;
     const double r = std::pow(1.6, 1.0 - o);
     const double T = double(t), I = double(i);
