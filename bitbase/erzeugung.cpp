@@ -89,7 +89,10 @@ struct Zustaende_t {
 };
 
 // Ring buffer of indices of new wins. A full queue refuses a push; a later
-// scan finds the predecessors that were not propagated.
+// scan finds the predecessors that were not propagated. The propagation takes
+// the newest entry first, depth first, which keeps the buffer far smaller
+// than the frontier of a breadth-first pass; handing entries on to the shared
+// queue takes the oldest.
 class Warteschlange_t {
 public:
     explicit Warteschlange_t(std::uint64_t kapazitaet) : daten_(kapazitaet), maske_(kapazitaet - 1) {}
@@ -99,7 +102,8 @@ public:
         daten_[ende_++ & maske_] = i;
         return true;
     }
-    std::uint64_t nimm() { return daten_[anfang_++ & maske_]; }
+    std::uint64_t nimm() { return daten_[anfang_++ & maske_]; }          // the oldest
+    std::uint64_t nimmNeuestes() { return daten_[--ende_ & maske_]; }  // the newest
     bool leer() const { return anfang_ == ende_; }
     bool voll() const { return ende_ - anfang_ == daten_.size(); }
     std::uint64_t groesse() const { return ende_ - anfang_; }
@@ -261,7 +265,11 @@ bool Arbeiter_t::markiere(std::uint64_t anfang, std::uint64_t ende) {
     BitbaseStellung_t b = g_.basis;
     for (std::uint64_t i = anfang; i < ende; ++i) {
         setzeIndex(b, i);
-        if (b.ungueltig() || !istLegal(b) || index(b) != i)
+        // Without pawns, a king off the diagonal decodes to the canonical
+        // index; only the other positions can be an image of a smaller one.
+        const int k = b.steine[0].feld;
+        const bool kanonisch = b.leitBauer < 0 && (k >> 3) != (k & 7);
+        if (b.ungueltig() || !istLegal(b) || (!kanonisch && index(b) != i))
             continue;  // state 0
         int zustand;
         bool fehlt = false;
@@ -305,7 +313,10 @@ bool Arbeiter_t::markiere(std::uint64_t anfang, std::uint64_t ende) {
     return true;
 }
 
-// New state of an undecided position (1, 2 or 3); b is restored.
+// New state of an undecided position (1, 2 or 3); b is restored. Side 1 to
+// move stays undecided at its first undecided move, even where a later move
+// would reach a non-win (1): both leave the position a non-win unless every
+// move becomes a win, so the wins found are the same and the work is less.
 int Arbeiter_t::bewerte(BitbaseStellung_t& b) {
     BitbaseZug_t z[BitbaseMaxZuege];
     const int n = erzeugeBitbaseZuege(b, z);
@@ -321,6 +332,8 @@ int Arbeiter_t::bewerte(BitbaseStellung_t& b) {
             return 3;
         if (seite == 1 && s == 1)
             return 1;
+        if (seite == 1 && s == 2)
+            return 2;
         offen |= s == 2;
         gewinn |= s == 3;
     }
@@ -385,13 +398,14 @@ std::uint64_t Arbeiter_t::propagiere() {
     BitbaseStellung_t b = g_.basis;
     BitbaseZug_t z[BitbaseMaxZuege];
     while (!lokal_.leer()) {
-        setzeIndex(b, lokal_.nimm());
+        setzeIndex(b, lokal_.nimmNeuestes());
         const int n = erzeugeRueckzuege(b, z);
         for (int j = 0; j < n; ++j) {
             macheRueckzug(b, z[j]);
             const std::uint64_t v = index(b);
             if (g_.zustaende.lies(v) == 2) {
-                const int neu = bewerte(b);
+                // Side 0 to move wins by the move just taken back.
+                const int neu = b.amZug == 0 ? 3 : bewerte(b);
                 if (neu != 2 && g_.zustaende.wechsle(v, 2, neu) && neu == 3) {
                     ++gewinne;
                     schiebe(v);

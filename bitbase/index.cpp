@@ -28,9 +28,17 @@ struct PaarTabelleInit_t {
 // King squares of the pawnless king field, in field order (field >> 1).
 constexpr int Koenigsfelder[10] = {0, 1, 2, 3, 9, 10, 11, 18, 19, 27};
 
+// The inverse of BitbaseBuchstaben; 0 for any other character.
 int typVonBuchstabe(char c) {
-    const char* p = std::strchr(BitbaseBuchstaben + 1, c);
-    return c && p ? int(p - BitbaseBuchstaben) : 0;
+    switch (c) {
+    case 'B': return 1;
+    case 'S': return 2;
+    case 'L': return 3;
+    case 'T': return 4;
+    case 'D': return 5;
+    case 'K': return 6;
+    default: return 0;
+    }
 }
 
 constexpr int transponiere(int f) { return (f >> 3 & 7) | (f << 3 & 56); }
@@ -124,21 +132,21 @@ std::uint64_t indexOhneBauern(const BitbaseStellung_t& b) {
     for (int i = 0; i < n; ++i)
         feld[i] = abwesend(b.steine[i]) ? kn : b.steine[i].feld ^ d;
 
-    auto kodiere = [&](bool transponiert) {
-        int f[BitbaseMaxSteine] = {};
-        for (int i = 0; i < n; ++i)
-            f[i] = transponiert ? transponiere(feld[i]) : feld[i];
+    auto kodiere = [&](const int* f) {
         const int r = f[0] >> 3, c = f[0] & 7;
         return haengeAn(b, f, 1, std::uint64_t(r * (7 - r) + 2 * c + b.amZug));
     };
+    int transponiert[BitbaseMaxSteine];
+    for (int i = 0; i < n; ++i)
+        transponiert[i] = transponiere(feld[i]);
     const int r = kn >> 3, c = kn & 7;
     if (r != c)
-        return kodiere(r > c);
+        return kodiere(r > c ? transponiert : feld);
     // King on the quadrant's diagonal: both orientations are images of one
     // position, and the smaller index is the canonical one. (Letting the first
     // off-diagonal piece in slot order decide made the index depend on the
     // order in which like pieces were listed.)
-    return std::min(kodiere(false), kodiere(true));
+    return std::min(kodiere(feld), kodiere(transponiert));
 }
 
 std::uint64_t indexMitBauern(const BitbaseStellung_t& b) {
