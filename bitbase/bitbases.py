@@ -166,8 +166,9 @@ def dauer(s):
 
 
 def lies_lauf():
-    """Start time and finished names of the current run, from the run record."""
-    start, fertig = None, []
+    """Start time of the current run (None without a start line) and its
+    finished tables as {name: wall seconds}, from the run record."""
+    start, fertig = None, {}
     try:
         with open(LAUF) as f:
             for zeile in f:
@@ -175,7 +176,10 @@ def lies_lauf():
                 if teile[:1] == ["start"] and len(teile) == 2:
                     start = float(teile[1])
                 elif teile[:1] == ["done"] and len(teile) >= 2:
-                    fertig.append(teile[1])
+                    try:
+                        fertig[teile[1]] = float(teile[2])
+                    except (IndexError, ValueError):
+                        fertig[teile[1]] = 0.0
     except OSError:
         pass
     return start, fertig
@@ -193,10 +197,13 @@ def fortschritt(name, steine):
         ziel = [name]
     vorhanden = [n for n in ziel if os.path.exists(n + ".qbb")]
     k = len(vorhanden) + 1
-    start, fertig = lies_lauf()
+    start, walls = lies_lauf()
+    fertig = [n for n in walls if n in ziel]
     if start is None:
-        start = time.time()
-    fertig = [n for n in fertig if n in ziel]
+        # A workflow started without "start" (snakemake run directly, as on
+        # a cluster): the recorded times of the finished tables stand for
+        # the run's time, so the estimate is not "0:00:00 left".
+        start = time.time() - sum(walls[n] for n in fertig)
     erledigt = sum(indexzahl(n) for n in fertig)
     offen = sum(indexzahl(n) for n in ziel if n not in vorhanden)
     tabelle_start = time.time()

@@ -157,6 +157,26 @@ void pruefeFortsetzung(const std::string& dir, const std::string& befehl) {
     EXPECT_NE(aus2.find("left"), std::string::npos) << aus2;
 }
 
+// A workflow run directly (a cluster's snakemake) writes no start line:
+// the estimate then rests on the recorded times of the finished tables
+// (eight of one minute each), not on a run that seems to have just begun.
+TEST(BitbaseSatz, SchaetztOhneStartzeileAusDenTabellenzeiten) {
+    const std::string dir = neuerTestOrdner("aufzeichnung");
+    {
+        std::FILE* f = std::fopen((dir + "/.bitbases-run").c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        for (const char* n : {"KDK", "KTK", "KLK", "KSK", "KKD", "KKT", "KKL", "KKS"})
+            std::fprintf(f, "done %s 60.00 59.00 1000\n", n);
+        std::fclose(f);
+    }
+    auto [aus, status] = lauf("cd " + dir + " && python3 -c \"import sys; sys.path.insert(0, '" + Quelle +
+                              "/bitbase'); import bitbases; k, z = bitbases.fortschritt('KBK', 3); print(k, z())\"");
+    ASSERT_EQ(status, 0) << aus;
+    EXPECT_NE(aus.find("run 0:08:00"), std::string::npos) << aus;
+    EXPECT_EQ(aus.find("about 0:00:00 left"), std::string::npos) << aus;
+    EXPECT_NE(aus.find("left"), std::string::npos) << aus;
+}
+
 TEST(BitbaseSatz, FortgesetzterLaufErzeugtNurDieFehlendenDateien) {
     const std::string dir = neuerTestOrdner("satz");
     pruefeFortsetzung(dir, "python3 " + Skript + " all " + ENGINE_PATH + " " + dir + " 3");
