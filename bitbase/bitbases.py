@@ -197,13 +197,13 @@ def fortschritt(name, steine):
         ziel = [name]
     vorhanden = [n for n in ziel if os.path.exists(n + ".qbb")]
     k = len(vorhanden) + 1
-    start, walls = lies_lauf()
-    fertig = [n for n in walls if n in ziel]
+    start, dauern = lies_lauf()
+    fertig = [n for n in dauern if n in ziel]
     if start is None:
         # A workflow started without "start" (snakemake run directly, as on
         # a cluster): the recorded times of the finished tables stand for
         # the run's time, so the estimate is not "0:00:00 left".
-        start = time.time() - sum(walls[n] for n in fertig)
+        start = time.time() - sum(dauern[n] for n in fertig)
     erledigt = sum(indexzahl(n) for n in fertig)
     offen = sum(indexzahl(n) for n in ziel if n not in vorhanden)
     tabelle_start = time.time()

@@ -265,11 +265,7 @@ bool Arbeiter_t::markiere(std::uint64_t anfang, std::uint64_t ende) {
     BitbaseStellung_t b = g_.basis;
     for (std::uint64_t i = anfang; i < ende; ++i) {
         setzeIndex(b, i);
-        // Without pawns, a king off the diagonal decodes to the canonical
-        // index; only the other positions can be an image of a smaller one.
-        const int k = b.steine[0].feld;
-        const bool kanonisch = b.leitBauer < 0 && (k >> 3) != (k & 7);
-        if (b.ungueltig() || !istLegal(b) || (!kanonisch && index(b) != i))
+        if (b.ungueltig() || !istLegal(b) || !istKanonisch(b, i))
             continue;  // state 0
         int zustand;
         bool fehlt = false;

@@ -136,12 +136,14 @@ std::uint64_t indexOhneBauern(const BitbaseStellung_t& b) {
         const int r = f[0] >> 3, c = f[0] & 7;
         return haengeAn(b, f, 1, std::uint64_t(r * (7 - r) + 2 * c + b.amZug));
     };
+    const int r = kn >> 3, c = kn & 7;
+    if (r < c)
+        return kodiere(feld);
     int transponiert[BitbaseMaxSteine];
     for (int i = 0; i < n; ++i)
         transponiert[i] = transponiere(feld[i]);
-    const int r = kn >> 3, c = kn & 7;
-    if (r != c)
-        return kodiere(r > c ? transponiert : feld);
+    if (r > c)
+        return kodiere(transponiert);
     // King on the quadrant's diagonal: both orientations are images of one
     // position, and the smaller index is the canonical one. (Letting the first
     // off-diagonal piece in slot order decide made the index depend on the
@@ -325,6 +327,18 @@ void setzeIndex(BitbaseStellung_t& b, std::uint64_t i) {
         }
         b.epFeld = std::int8_t(ep);
     }
+}
+
+bool istKanonisch(const BitbaseStellung_t& b, std::uint64_t i) {
+    // setzeIndex puts side 0's king on the pawnless king field, below or on
+    // the diagonal; off it, the encoding neither mirrors nor transposes. A
+    // pair with a captured piece still needs the full test: the pair codes
+    // 2017 to 2047 decode like 2016.
+    const int k = b.steine[0].feld;
+    bool paarFehlt = false;
+    for (int s = 1; s < b.steinzahl(); ++s)
+        paarFehlt |= b.paar[s] && abwesend(b.steine[s]);
+    return (b.leitBauer < 0 && (k >> 3) != (k & 7) && !paarFehlt) || index(b) == i;
 }
 
 void druckeBitbaseStellung(const BitbaseStellung_t& b) {

@@ -67,6 +67,12 @@ inline constexpr char BitbaseBuchstaben[] = "-BSLTDK";
 // absent pieces (type + 8) and an invalid index (type of slot 0 + 8).
 void setzeIndex(BitbaseStellung_t& b, std::uint64_t i);
 
+// After setzeIndex(b, i): is i the canonical index of the decoded position,
+// index(b) == i? Without pawns, with side 0's king off the diagonal and no
+// captured piece of a like pair it is by construction, and the index is not
+// computed again.
+[[nodiscard]] bool istKanonisch(const BitbaseStellung_t& b, std::uint64_t i);
+
 // Square pair code x + y(y-1)/2 for x < y, 2016 for two equal squares.
 constexpr int paarCode(int a, int b) {
     if (a == b)

@@ -173,6 +173,21 @@ void pruefeAlleIndizes(const char* name, std::uint64_t schritt = 1) {
     EXPECT_GT(kanonisch, b.n / schritt / 8) << name;
 }
 
+// The creation's shortcut: istKanonisch agrees with the full index over
+// every index, with like pairs (whose codes 2017 to 2047 repeat the captured
+// pair), absent pieces, and with pawns.
+TEST(BitbaseIndex, KanonischWieDerVolleIndex) {
+    for (const char* name : {"KDK", "KTTK", "KLKSS", "KLKS", "KBKB"}) {
+        BitbaseStellung_t b = ausName(name);
+        for (std::uint64_t i = 0; i < b.n; ++i) {
+            setzeIndex(b, i);
+            if (b.ungueltig())
+                continue;
+            ASSERT_EQ(istKanonisch(b, i), index(b) == i) << name << " index " << i;
+        }
+    }
+}
+
 TEST(BitbaseIndex, RundreiseKDKKTKKBK) {
     for (const char* name : {"KDK", "KTK", "KBK"})
         pruefeAlleIndizes(name);
