@@ -137,9 +137,12 @@ TEST(UciEingabe, PositionUndGoWaehrendEinerSucheBlockierenNicht) {
     ASSERT_TRUE(erster && zweiter);
     EXPECT_TRUE(istLegalerZug(nullptr, {}, zugVon(*erster))) << *erster;
     EXPECT_TRUE(istLegalerZug(nullptr, {"e2e4"}, zugVon(*zweiter))) << *zweiter;
+    // The search may print its first lines before "quit" is read, but it
+    // never answers: no "bestmove" after "quit".
     e.sende("go nodes 99999999999999999999999");
     e.sende("quit");
-    EXPECT_FALSE(e.liesZeile(20000).has_value());  // silent after "quit"
+    while (const auto z = e.liesZeile(20000))
+        EXPECT_NE(z->rfind("bestmove", 0), 0u) << *z;
     EXPECT_EQ(e.warteAufEnde(), 0);
 }
 
