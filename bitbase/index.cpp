@@ -84,6 +84,7 @@ void analysiereName(BitbaseStellung_t& b) {
             ++i;
         }
     }
+    b.paare = std::uint8_t(paare);
     b.n = (std::uint64_t(b.leitBauer < 0 ? 20 : 64) << (6 * (n - 1))) >> paare;
     b.amZug = 0;
     b.epFeld = BitbaseKeinEp;
@@ -96,6 +97,12 @@ void analysiereName(BitbaseStellung_t& b) {
 // second pair, an odd last one as a single; other slots as singles.
 std::uint64_t haengeAn(const BitbaseStellung_t& b, const int* feld, int ab, std::uint64_t idx) {
     const int n = b.steinzahl();
+    if (!b.paare) {  // no two like pieces beside each other: singles only
+        for (int i = ab; i < n; ++i)
+            if (i != b.leitBauer)
+                idx = idx << 6 | std::uint64_t(feld[i]);
+        return idx;
+    }
     for (int i = ab; i < n;) {
         if (i == b.leitBauer) {
             ++i;

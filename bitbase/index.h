@@ -29,6 +29,7 @@ struct BitbaseStellung_t {
     BitbaseStein_t steine[BitbaseMaxSteine] = {};
     char name[8] = {};
     std::uint8_t paar[BitbaseMaxSteine] = {};  // 1: slot belongs to a like-piece pair
+    std::uint8_t paare = 0;                    // number of like-piece pairs
     std::uint64_t n = 0;                 // number of indices
     std::uint64_t fensterAnfang = 0;     // creation: window still to be scanned
     std::uint64_t fensterEnde = 0;
