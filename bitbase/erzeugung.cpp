@@ -132,6 +132,13 @@ struct Gemeinsam_t {
     std::mutex sperre;  // guards `geteilt` and `fehler` output order
     std::unique_ptr<Warteschlange_t> geteilt;  // shared queue (multi-threaded overflow)
     std::atomic<bool> fehler{false};
+    // A new win was dropped by a full queue since the flag was last cleared:
+    // its predecessors wait for the next scan.
+    std::atomic<bool> verloren{false};
+    // No pawns on both sides, so no en-passant rights: every position that
+    // reaches a win by a move is found by taking the move back, captures
+    // included, and the wins need no scans (see `ruecklauf`).
+    bool ohneScan = false;
 };
 
 class Arbeiter_t {
@@ -143,6 +150,8 @@ public:
     bool markiere(std::uint64_t anfang, std::uint64_t ende);
     // Evaluates every undecided index in [anfang, ende), propagating each new win.
     std::uint64_t durchsuche(std::uint64_t anfang, std::uint64_t ende);
+    // Takes back the moves into the wins of the marking in [anfang, ende).
+    std::uint64_t ruecklauf(std::uint64_t anfang, std::uint64_t ende);
     std::uint64_t propagiere();
     Warteschlange_t& lokal() { return lokal_; }
     void schiebe(std::uint64_t i);
@@ -150,6 +159,7 @@ public:
 
 private:
     int bewerte(BitbaseStellung_t& b);
+    std::uint64_t vorgaenger(BitbaseStellung_t& b, const BitbaseZug_t* z, int n);
     int umwandlung(const BitbaseStellung_t& b, int slot);
     int unterBit(const BitbaseStellung_t& b);
 
@@ -160,13 +170,19 @@ private:
 };
 
 void Arbeiter_t::schiebe(std::uint64_t i) {
+    // Between a new win and the look at its predecessors' other moves: of
+    // two threads that each make one of a position's last two moves a win,
+    // at least one sees the other's.
+    if (g_.geteilt)
+        std::atomic_thread_fence(std::memory_order_seq_cst);
     if (lokal_.voll() && g_.geteilt) {
         // Keep the 4096 most recent entries, hand the older ones on.
         std::lock_guard<std::mutex> l(g_.sperre);
         while (lokal_.groesse() > 4096 && !g_.geteilt->voll())
             g_.geteilt->schiebe(lokal_.nimm());
     }
-    lokal_.schiebe(i);
+    if (!lokal_.schiebe(i))
+        g_.verloren.store(true, std::memory_order_relaxed);
 }
 
 void Arbeiter_t::gibAb() {
@@ -175,6 +191,8 @@ void Arbeiter_t::gibAb() {
     std::lock_guard<std::mutex> l(g_.sperre);
     while (!lokal_.leer() && !g_.geteilt->voll())
         g_.geteilt->schiebe(lokal_.nimm());
+    if (!lokal_.leer())
+        g_.verloren.store(true, std::memory_order_relaxed);
     while (!lokal_.leer())
         lokal_.nimm();
 }
@@ -303,7 +321,7 @@ bool Arbeiter_t::markiere(std::uint64_t anfang, std::uint64_t ende) {
         }
         if (zustand != 0)
             g_.zustaende.wechsle(i, 0, zustand);
-        if (zustand == 3 && !fehlt)
+        if (zustand == 3 && !fehlt && !g_.ohneScan)
             schiebe(i);
     }
     return true;
@@ -338,7 +356,8 @@ int Arbeiter_t::bewerte(BitbaseStellung_t& b) {
     return seite == 1 && gewinn ? 3 : 1;
 }
 
-// Un-moves of the side that just moved.
+}  // namespace
+
 int erzeugeRueckzuege(const BitbaseStellung_t& b, BitbaseZug_t* zuege) {
     const int u = 1 - b.amZug;
     const Bitboard belegt = belegung(b, 0) | belegung(b, 1);
@@ -361,14 +380,25 @@ int erzeugeRueckzuege(const BitbaseStellung_t& b, BitbaseZug_t* zuege) {
                 neu(s, b.steine[s].feld + zurueck);
             return n;
         }
+    // A double step leaves no en-passant square in the index where no pawn
+    // of the side to move stands beside the pawn; there it is taken back here.
+    const int doppelZeile = u == 0 ? 4 : 3;
+    Bitboard daneben = 0;
+    for (int s = b.bereich[b.amZug]; s < b.bereich[b.amZug + 1]; ++s)
+        if (b.steine[s].typ == Bauer && da(b.steine[s]))
+            daneben |= bit(b.steine[s].feld);
+    daneben = ((daneben << 1) & OhneLinieA) | ((daneben >> 1) & OhneLinieH);
     for (int s = b.bereich[u]; s < b.bereich[u + 1]; ++s) {
         const BitbaseStein_t& st = b.steine[s];
         if (!da(st))
             continue;
         if (st.typ == Bauer) {
             const int nach = st.feld + zurueck;
-            if ((nach >> 3) != letzteZeile(1 - u) && !(belegt & bit(nach)))
+            if ((nach >> 3) != letzteZeile(1 - u) && !(belegt & bit(nach))) {
                 neu(s, nach);
+                if ((st.feld >> 3) == doppelZeile && !(belegt & bit(nach + zurueck)) && !((daneben >> st.feld) & 1))
+                    neu(s, nach + zurueck);
+            }
             continue;
         }
         for (Bitboard z = angriffe(st.typ, u, st.feld, belegt) & ~belegt; z; z &= z - 1)
@@ -377,16 +407,89 @@ int erzeugeRueckzuege(const BitbaseStellung_t& b, BitbaseZug_t* zuege) {
     return n;
 }
 
+int erzeugeRueckschlaege(const BitbaseStellung_t& b, BitbaseZug_t* zuege) {
+    const int u = 1 - b.amZug;
+    int opfer = -1;
+    for (int s = 1; s < b.steinzahl(); ++s)
+        if (!da(b.steine[s])) {
+            if (opfer >= 0 || b.seite(s) == u)
+                return 0;
+            opfer = s;
+        }
+    if (opfer < 0 || b.epFeld >= 0)
+        return 0;
+    const bool opferBauer = b.steine[opfer].typ - BitbaseAbwesend == Bauer;
+    const Bitboard belegt = belegung(b, 0) | belegung(b, 1);
+    const int zurueck = u == 0 ? 8 : -8;
+    // A pawn on its last row has just moved: only it can have captured.
+    int nur = -1;
+    for (int s = b.bereich[u]; s < b.bereich[u + 1]; ++s)
+        if (b.steine[s].typ == Bauer && (b.steine[s].feld >> 3) == letzteZeile(u))
+            nur = s;
+    int n = 0;
+    for (int s = b.bereich[u]; s < b.bereich[u + 1]; ++s) {
+        const BitbaseStein_t& st = b.steine[s];
+        const int x = st.feld;
+        if ((nur >= 0 && s != nur) || (opferBauer && ((x >> 3) == 0 || (x >> 3) == 7)))
+            continue;
+        auto neu = [&](int von) {
+            zuege[n++] = {std::uint8_t(x), std::uint8_t(von), std::uint8_t(s), -1, std::int8_t(opfer), std::uint8_t(x),
+                          b.epFeld, std::int8_t(b.amZug)};
+        };
+        if (st.typ == Bauer) {
+            const int vorher = x + zurueck;
+            if ((vorher >> 3) == 0 || (vorher >> 3) == 7)
+                continue;
+            if ((x & 7) > 0 && !(belegt & bit(vorher - 1)))
+                neu(vorher - 1);
+            if ((x & 7) < 7 && !(belegt & bit(vorher + 1)))
+                neu(vorher + 1);
+            continue;
+        }
+        for (Bitboard z = angriffe(st.typ, u, x, belegt) & ~belegt; z; z &= z - 1)
+            neu(bits::lsb(z));
+    }
+    return n;
+}
+
 void macheRueckzug(BitbaseStellung_t& b, const BitbaseZug_t& z) {
     b.steine[z.slot].feld = z.nach;
+    if (z.geschlagen >= 0) {
+        b.steine[z.geschlagen].typ -= BitbaseAbwesend;
+        b.steine[z.geschlagen].feld = z.geschlagenFeld;
+    }
     b.amZug = 1 - b.amZug;
     b.epFeld = BitbaseKeinEp;
 }
 
 void nimmRueckzug(BitbaseStellung_t& b, const BitbaseZug_t& z) {
     b.steine[z.slot].feld = z.von;
+    if (z.geschlagen >= 0)
+        b.steine[z.geschlagen].typ += BitbaseAbwesend;
     b.amZug = z.amZugVor;
     b.epFeld = z.epVor;
+}
+
+namespace {
+
+// The undecided positions before a win, by the `n` moves taken back in `z`:
+// new wins are pushed and counted; b is restored.
+std::uint64_t Arbeiter_t::vorgaenger(BitbaseStellung_t& b, const BitbaseZug_t* z, int n) {
+    std::uint64_t gewinne = 0;
+    for (int j = 0; j < n; ++j) {
+        macheRueckzug(b, z[j]);
+        const std::uint64_t v = index(b);
+        if (g_.zustaende.lies(v) == 2) {
+            // Side 0 to move wins by the move just taken back.
+            const int neu = b.amZug == 0 ? 3 : bewerte(b);
+            if (neu != 2 && g_.zustaende.wechsle(v, 2, neu) && neu == 3) {
+                ++gewinne;
+                schiebe(v);
+            }
+        }
+        nimmRueckzug(b, z[j]);
+    }
+    return gewinne;
 }
 
 std::uint64_t Arbeiter_t::propagiere() {
@@ -395,20 +498,40 @@ std::uint64_t Arbeiter_t::propagiere() {
     BitbaseZug_t z[BitbaseMaxZuege];
     while (!lokal_.leer()) {
         setzeIndex(b, lokal_.nimmNeuestes());
-        const int n = erzeugeRueckzuege(b, z);
-        for (int j = 0; j < n; ++j) {
-            macheRueckzug(b, z[j]);
-            const std::uint64_t v = index(b);
-            if (g_.zustaende.lies(v) == 2) {
-                // Side 0 to move wins by the move just taken back.
-                const int neu = b.amZug == 0 ? 3 : bewerte(b);
-                if (neu != 2 && g_.zustaende.wechsle(v, 2, neu) && neu == 3) {
-                    ++gewinne;
-                    schiebe(v);
-                }
-            }
-            nimmRueckzug(b, z[j]);
+        gewinne += vorgaenger(b, z, erzeugeRueckzuege(b, z));
+    }
+    return gewinne;
+}
+
+// The marking's wins are of three kinds: a capture just made (one piece of
+// the side to move absent), a pawn on its last row (a promotion just made,
+// perhaps by a capture) and a mate. Taking their moves back, and propagating
+// from each new win at once, finds every win that the scans would find. A
+// full position in state 3 that is not a mate is a win of the propagation
+// (possibly of another thread) and is left alone; the rest never change.
+std::uint64_t Arbeiter_t::ruecklauf(std::uint64_t anfang, std::uint64_t ende) {
+    std::uint64_t gewinne = 0;
+    BitbaseStellung_t b = g_.basis;
+    BitbaseZug_t z[BitbaseMaxZuege];
+    for (std::uint64_t i = anfang; i < ende; ++i) {
+        if (g_.zustaende.lies(i) != 3)
+            continue;
+        setzeIndex(b, i);
+        int abwesende = 0;
+        bool letzte = false;
+        for (int s = 1; s < b.steinzahl(); ++s) {
+            abwesende += !da(b.steine[s]);
+            letzte |= b.steine[s].typ == Bauer && (b.steine[s].feld >> 3) == letzteZeile(b.seite(s));
         }
+        int n;
+        if (abwesende == 1)
+            n = erzeugeRueckschlaege(b, z);
+        else if (abwesende == 0 && (letzte || (b.amZug == 1 && imBitbaseSchach(b) && !hatLegalenZug(b))))
+            n = erzeugeRueckzuege(b, z);
+        else
+            continue;
+        gewinne += vorgaenger(b, z, n);
+        gewinne += propagiere();
     }
     return gewinne;
 }
@@ -437,6 +560,18 @@ bool hatGewinn(const Zustaende_t& z, std::uint64_t n) {
     return false;
 }
 
+// Once every win since `verloren` was cleared has been propagated, a scan
+// would find nothing where no position has an en-passant right, which no
+// taken-back move restores: the table is complete. The scan's line is printed
+// all the same. With pawns on both sides, or after a dropped win, the scans
+// go on until one finds nothing.
+bool fertigOhneScan(const Gemeinsam_t& g, int iteration) {
+    if (!g.ohneScan || g.verloren.load())
+        return false;
+    std::printf("%s: Iteration %d: 0\n", g.basis.name, iteration);
+    return true;
+}
+
 constexpr std::uint64_t UnterCacheBytes = 40123123;
 
 bool erzeugeEinzeln(Gemeinsam_t& g) {
@@ -451,18 +586,23 @@ bool erzeugeEinzeln(Gemeinsam_t& g) {
     }
     std::printf("%s: Iteration 0 fertig\n", name);
     std::fflush(stdout);  // a reader of a pipe sees each phase as it ends
-    std::printf("%s: Iteration 1: %llu\n", name, (unsigned long long)a.propagiere());
+    g.verloren = false;
+    const std::uint64_t erste = g.ohneScan ? a.ruecklauf(0, n) : a.propagiere();
+    std::printf("%s: Iteration 1: %llu\n", name, (unsigned long long)erste);
     std::fflush(stdout);
+    if (fertigOhneScan(g, 2))
+        return true;
     std::uint64_t lo = 0, hi = n;
     for (int k = 2;; ++k) {
         while (lo < hi && g.zustaende.lies(lo) != 2)
             ++lo;
         while (hi > lo && g.zustaende.lies(hi - 1) != 2)
             --hi;
+        g.verloren = false;
         const std::uint64_t gewinne = a.durchsuche(lo, hi);
         std::printf("%s: Iteration %d: %llu\n", name, k, (unsigned long long)gewinne);
         std::fflush(stdout);
-        if (gewinne == 0)
+        if (gewinne == 0 || fertigOhneScan(g, k + 1))
             return true;
     }
 }
@@ -515,11 +655,10 @@ bool erzeugeParallel(Gemeinsam_t& g, int threads) {
             if (iteration == 0) {
                 if (!a.markiere(anfang, ende))
                     return;
-                a.gibAb();
             } else {
-                gewinne += a.durchsuche(anfang, ende);
-                a.gibAb();
+                gewinne += iteration == 1 ? a.ruecklauf(anfang, ende) : a.durchsuche(anfang, ende);
             }
+            a.gibAb();
         }
         if (iteration > 0)
             leereGeteilte(a);
@@ -542,22 +681,28 @@ bool erzeugeParallel(Gemeinsam_t& g, int threads) {
     }
     std::printf("%s: Iteration 0 fertig\n", name);
     std::fflush(stdout);
-    // Iteration 1 only drains the queue of iteration 0's wins.
+    // Iteration 1 takes back the moves into the marking's wins, or else only
+    // drains the queue of iteration 0's wins.
     iteration = 1;
-    lo = hi = 0;
+    lo = 0;
+    hi = g.ohneScan ? n : 0;
+    g.verloren = false;
     phase();
     std::printf("%s: Iteration 1: %llu\n", name, (unsigned long long)gewinne.load());
     std::fflush(stdout);
+    if (fertigOhneScan(g, 2))
+        return true;
     for (iteration = 2;; ++iteration) {
         lo = 0, hi = n;
         while (lo < hi && g.zustaende.lies(lo) != 2)
             ++lo;
         while (hi > lo && g.zustaende.lies(hi - 1) != 2)
             --hi;
+        g.verloren = false;
         phase();
         std::printf("%s: Iteration %d: %llu\n", name, iteration, (unsigned long long)gewinne.load());
         std::fflush(stdout);
-        if (gewinne == 0)
+        if (gewinne == 0 || fertigOhneScan(g, iteration + 1))
             return true;
     }
 }
@@ -687,6 +832,10 @@ bool berechneBitbase(const char* name, int threads, std::vector<std::uint8_t>& z
         return false;
     }
     g.zustaende.bytes.assign((g.basis.n + 3) / 4, 0);
+    bool bauern[2] = {};
+    for (int i = 0; i < g.basis.steinzahl(); ++i)
+        bauern[g.basis.seite(i)] |= g.basis.steine[i].typ == Bauer;
+    g.ohneScan = !(bauern[0] && bauern[1]);
     threads = std::min(threads, MaxThreads);
     bool gut = true;
     if (g.basis.bereich[1] == 1)

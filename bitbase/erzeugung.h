@@ -36,6 +36,16 @@ int erzeugeBitbaseZuege(const BitbaseStellung_t& b, BitbaseZug_t* zuege);
 void macheBitbaseZug(BitbaseStellung_t& b, BitbaseZug_t& z);
 void nimmBitbaseZug(BitbaseStellung_t& b, const BitbaseZug_t& z);
 [[nodiscard]] bool imBitbaseSchach(const BitbaseStellung_t& b);  // side to move's king attacked
+// Un-moves of the side that just moved: every position without an en-passant
+// right that reaches `b` by a move capturing nothing. The creation relies on
+// finding all of them; the predecessors carry no en-passant right.
+int erzeugeRueckzuege(const BitbaseStellung_t& b, BitbaseZug_t* zuege);
+// Un-captures: where exactly one piece of the side to move is absent (and no
+// en-passant square is set), every position that reaches `b` by capturing it,
+// the piece back on the square of the capture. Else none.
+int erzeugeRueckschlaege(const BitbaseStellung_t& b, BitbaseZug_t* zuege);
+void macheRueckzug(BitbaseStellung_t& b, const BitbaseZug_t& z);
+void nimmRueckzug(BitbaseStellung_t& b, const BitbaseZug_t& z);
 
 // Command-line entries ("--CreateBitbase" name, "--CreateBitbase"
 // "Threads=N" name, "--CreateBitbaseParallel" name, "--ExplainBitbase" name).

@@ -271,6 +271,54 @@ TEST(BitbaseErzeugung, ZuegeWieDasBrett) {
     EXPECT_GT(geprueft, 1000);
 }
 
+// Taking back a move finds every position without an en-passant right that
+// reaches a position by a move: double steps, moves to the last row and
+// captures (by the un-captures) included. The creation finds its wins by
+// taking moves back alone, so a missing predecessor would lose wins.
+TEST(BitbaseErzeugung, RueckzuegeFindenJedenVorgaenger) {
+    for (const char* name : {"KBK", "KSKB", "KBKB", "KTKB"}) {
+        BitbaseStellung_t p, s, t;
+        ASSERT_TRUE(ausName(p, name));
+        t = p;
+        int geprueft = 0;
+        const std::uint64_t schritt = p.n > (1u << 20) ? 7 : 1;  // every index of the three-piece name
+        for (std::uint64_t i = 0; i < p.n; i += schritt) {
+            setzeIndex(p, i);
+            if (!istLegal(p) || index(p) != i || p.epFeld >= 0)
+                continue;
+            bool unvollstaendig = false;
+            for (int j = 0; j < p.steinzahl(); ++j)
+                unvollstaendig |= abwesend(p.steine[j]) ||
+                                  (p.steine[j].typ == Bauer && (p.steine[j].feld < 8 || p.steine[j].feld >= 56));
+            if (unvollstaendig)
+                continue;
+            BitbaseZug_t zuege[BitbaseMaxZuege], rueck[BitbaseMaxZuege];
+            const int n = erzeugeBitbaseZuege(p, zuege);
+            for (int j = 0; j < n; ++j) {
+                s = p;
+                macheBitbaseZug(s, zuege[j]);
+                // A double step without a capturer leaves no en-passant right.
+                BitbaseStellung_t ohneEp = s;
+                ohneEp.epFeld = BitbaseKeinEp;
+                if (!istLegal(s) && !istLegal(ohneEp))
+                    continue;
+                setzeIndex(t, index(s));
+                const int m = zuege[j].geschlagen >= 0 ? erzeugeRueckschlaege(t, rueck) : erzeugeRueckzuege(t, rueck);
+                bool gefunden = false;
+                for (int r = 0; r < m && !gefunden; ++r) {
+                    macheRueckzug(t, rueck[r]);
+                    gefunden = index(t) == i;
+                    nimmRueckzug(t, rueck[r]);
+                }
+                ASSERT_TRUE(gefunden) << name << " index " << i << ", move " << int(zuege[j].von) << "-"
+                                      << int(zuege[j].nach);
+                ++geprueft;
+            }
+        }
+        EXPECT_GT(geprueft, 1000) << name;
+    }
+}
+
 // Square from its name: "a8" is 0, "h1" 63.
 int feld(const char* n) { return ('8' - n[1]) * 8 + (n[0] - 'a'); }
 
