@@ -611,7 +611,7 @@ bool erzeugeEinzeln(Gemeinsam_t& g) {
 // counter; new wins go to the worker's local queue, its overflow and the
 // leftovers of iteration 0 to the shared queue, which the workers drain in
 // portions of 12,288 before a phase ends.
-bool erzeugeParallel(Gemeinsam_t& g, int threads) {
+[[maybe_unused]] bool erzeugeParallel(Gemeinsam_t& g, int threads) {
     const char* name = g.basis.name;
     const std::uint64_t n = g.basis.n;
     g.geteilt = std::make_unique<Warteschlange_t>(queueKapazitaet(n));
@@ -836,12 +836,16 @@ bool berechneBitbase(const char* name, int threads, std::vector<std::uint8_t>& z
     for (int i = 0; i < g.basis.steinzahl(); ++i)
         bauern[g.basis.seite(i)] |= g.basis.steine[i].typ == Bauer;
     g.ohneScan = !(bauern[0] && bauern[1]);
-    threads = std::min(threads, MaxThreads);
+    (void)threads;
     bool gut = true;
     if (g.basis.bereich[1] == 1)
         std::fill(g.zustaende.bytes.begin(), g.zustaende.bytes.end(), std::uint8_t(0x55));  // all state 1
     else
-        gut = threads < 2 ? erzeugeEinzeln(g) : erzeugeParallel(g, threads);
+        // Several threads lose wins in tables with pawns (KTKTB and KTBKT:
+        // two threads, in this version and the ones before, gave files with
+        // positions that Syzygy and one thread count as wins marked as not
+        // won), so every table is made on one thread until that is mended.
+        gut = erzeugeEinzeln(g);
     std::fflush(stdout);
     zustaende.swap(g.zustaende.bytes);
     return gut;
