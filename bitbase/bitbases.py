@@ -152,11 +152,12 @@ def speicher_mb(name, threads=1):
     q = (n >> 11) | (n >> 12)
     for k in (1, 2, 4, 8, 16, 32):
         q |= q >> k
-    summe = n // 4 + (q + 1) * 8 + (n // 4096) * 64 + 64 * 2**20
+    queue = max(q + 1, 2**20) * 8
+    summe = n // 4 + queue + (n // 4096) * 64 + 64 * 2**20
     if threads < 2:
         summe += 150123123 if len(name) >= 6 else 40123123
-    else:
-        summe += min(threads, 32) * (n // 389 + 131072 * 8)
+    else:  # each worker: its own queue and cache
+        summe += min(threads, 32) * (max(n // 389, 4 * 2**20) + queue)
     return summe // 2**20 + 1
 
 

@@ -162,6 +162,7 @@ private:
     std::uint64_t vorgaenger(BitbaseStellung_t& b, const BitbaseZug_t* z, int n);
     int umwandlung(const BitbaseStellung_t& b, int slot);
     int unterBit(const BitbaseStellung_t& b);
+    bool fehlerBeimLesen();  // reports a smaller bitbase that cannot be read
 
     Gemeinsam_t& g_;
     Warteschlange_t lokal_;
@@ -223,6 +224,9 @@ int Arbeiter_t::unterBit(const BitbaseStellung_t& b) {
     return cache_->liesBit(u.name, index(u), false);
 }
 
+// State of a position whose pawn has just reached its last row, from the
+// promotions' bitbases: 3 or 1, 0 when no promotion is legal, -1 when a
+// bitbase it needs cannot be read (a missing file must not pass for a loss).
 int Arbeiter_t::umwandlung(const BitbaseStellung_t& b, int slot) {
     const int seite = b.seite(slot);
     bool gewinn = false, keinGewinn = false;
@@ -233,7 +237,7 @@ int Arbeiter_t::umwandlung(const BitbaseStellung_t& b, int slot) {
             continue;
         const int w = unterBit(c);
         if (w < 0)
-            continue;
+            return -1;
         if (w == 1)
             gewinn = true;
         else
@@ -279,6 +283,13 @@ bool hatLegalenZug(BitbaseStellung_t& b) {
     return false;
 }
 
+bool Arbeiter_t::fehlerBeimLesen() {
+    std::lock_guard<std::mutex> l(g_.sperre);
+    std::fprintf(stderr, "Fehler in BitPruefen\n");
+    g_.fehler = true;
+    return false;
+}
+
 bool Arbeiter_t::markiere(std::uint64_t anfang, std::uint64_t ende) {
     BitbaseStellung_t b = g_.basis;
     for (std::uint64_t i = anfang; i < ende; ++i) {
@@ -297,9 +308,11 @@ bool Arbeiter_t::markiere(std::uint64_t anfang, std::uint64_t ende) {
             zustand = 1;
         else if (aufLetzter >= 2)
             zustand = 0;
-        else if (aufLetzter == 1)
+        else if (aufLetzter == 1) {
             zustand = umwandlung(b, letzte);
-        else if (imBitbaseSchach(b) && !hatLegalenZug(b))
+            if (zustand < 0)
+                return fehlerBeimLesen();
+        } else if (imBitbaseSchach(b) && !hatLegalenZug(b))
             zustand = b.amZug == 0 ? 1 : 3;
         else if (!fehlt)
             zustand = 2;
@@ -310,12 +323,8 @@ bool Arbeiter_t::markiere(std::uint64_t anfang, std::uint64_t ende) {
                 figur |= da(b.steine[s]);
             if (figur) {
                 const int w = unterBit(b);
-                if (w < 0) {
-                    std::lock_guard<std::mutex> l(g_.sperre);
-                    std::fprintf(stderr, "Fehler in BitPruefen\n");
-                    g_.fehler = true;
-                    return false;
-                }
+                if (w < 0)
+                    return fehlerBeimLesen();
                 zustand = w ? 3 : 1;
             }
         }
@@ -610,15 +619,17 @@ bool erzeugeEinzeln(Gemeinsam_t& g) {
 // Parallel: each phase hands out ranges of 131,072 indices through an atomic
 // counter; new wins go to the worker's local queue, its overflow and the
 // leftovers of iteration 0 to the shared queue, which the workers drain in
-// portions of 12,288 before a phase ends.
-[[maybe_unused]] bool erzeugeParallel(Gemeinsam_t& g, int threads) {
+// portions of 12,288 before a phase ends. The shared queue is drained only
+// then, so each local queue is as large as the single thread's: smaller ones
+// overflowed into it while the ranges ran and left the wins to scans.
+bool erzeugeParallel(Gemeinsam_t& g, int threads) {
     const char* name = g.basis.name;
     const std::uint64_t n = g.basis.n;
     g.geteilt = std::make_unique<Warteschlange_t>(queueKapazitaet(n));
     const std::uint64_t cacheBytes = std::max<std::uint64_t>(n / 389, 4u << 20);
     std::vector<std::unique_ptr<Arbeiter_t>> arbeiter;
     for (int t = 0; t < threads; ++t)
-        arbeiter.push_back(std::make_unique<Arbeiter_t>(g, 131072, cacheBytes));
+        arbeiter.push_back(std::make_unique<Arbeiter_t>(g, queueKapazitaet(n), cacheBytes));
 
     std::atomic<std::uint64_t> naechster{0}, gewinne{0};
     std::atomic<int> beschaeftigt{0};
@@ -836,16 +847,12 @@ bool berechneBitbase(const char* name, int threads, std::vector<std::uint8_t>& z
     for (int i = 0; i < g.basis.steinzahl(); ++i)
         bauern[g.basis.seite(i)] |= g.basis.steine[i].typ == Bauer;
     g.ohneScan = !(bauern[0] && bauern[1]);
-    (void)threads;
+    threads = std::min(threads, MaxThreads);
     bool gut = true;
     if (g.basis.bereich[1] == 1)
         std::fill(g.zustaende.bytes.begin(), g.zustaende.bytes.end(), std::uint8_t(0x55));  // all state 1
     else
-        // Several threads lose wins in tables with pawns (KTKTB and KTBKT:
-        // two threads, in this version and the ones before, gave files with
-        // positions that Syzygy and one thread count as wins marked as not
-        // won), so every table is made on one thread until that is mended.
-        gut = erzeugeEinzeln(g);
+        gut = threads < 2 ? erzeugeEinzeln(g) : erzeugeParallel(g, threads);
     std::fflush(stdout);
     zustaende.swap(g.zustaende.bytes);
     return gut;

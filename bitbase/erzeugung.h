@@ -12,9 +12,8 @@
 
 #include "bitbase/index.h"
 
-// Creates "<name>.qbb" in the working directory. `threads` asks for worker
-// threads, but for now every table is made on one thread: several lost wins
-// in tables with pawns. Progress lines go to
+// Creates "<name>.qbb" in the working directory with `threads` worker
+// threads (below 2: single-threaded; above 32: 32). Progress lines go to
 // standard output. False (nothing written) when a smaller bitbase is missing,
 // the name is bad or the file cannot be written.
 [[nodiscard]] bool erzeugeBitbase(const char* name, int threads);

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <random>
 #include <set>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -214,6 +215,22 @@ TEST(BitbaseErzeugung, FehlendeKleinereBitbase) {
         std::fclose(f);
 }
 
+// A promotion reads the bitbase of the promoted material: without KDK, KBK
+// must fail, not count the queen promotions as no win.
+TEST(BitbaseErzeugung, FehlendeBitbaseEinerUmwandlung) {
+    ASSERT_TRUE(sorgeFuer(DreiSteine));
+    const std::string ordner = neuerTestOrdner("ohne-kdk");
+    for (const char* name : {"KTK", "KLK", "KSK"})
+        ASSERT_EQ(symlink((testVerzeichnis() + "/" + name + ".qbb").c_str(),
+                          (ordner + "/" + name + ".qbb").c_str()),
+                  0);
+    EXPECT_FALSE(imVerzeichnis(ordner, [&] { return erzeugeBitbase("KBK", 1); }));
+    std::FILE* f = std::fopen((ordner + "/KBK.qbb").c_str(), "rb");
+    EXPECT_EQ(f, nullptr);
+    if (f)
+        std::fclose(f);
+}
+
 // Moves on the bitbase record agree with the board's move generator.
 TEST(BitbaseErzeugung, ZuegeWieDasBrett) {
     BitbaseStellung_t b;
@@ -385,10 +402,24 @@ TEST(BitbaseErzeugung, VierSteineNachSchachwissen) {
     }
 }
 
-// Creation of 4-piece bitbases: single and two threads byte-identical.
+// Creation of 4-piece bitbases: single and two threads byte-identical, on a
+// pawnless name and on one with pawns on both sides (en passant, scans).
+// KBKB reads every promotion's bitbase, so all of them are made first.
 TEST(BitbaseErzeugung, VierSteineZweiThreadsLong) {
     ASSERT_TRUE(sorgeFuer(DreiSteine));
-    ASSERT_TRUE(sorgeFuer({"KDKT", "KTKD", "KDKB", "KBKD", "KTKB", "KBKT", "KLKB", "KBKL", "KSKB", "KBKS", "KBKB"}));
+    std::vector<std::string> namen;
+    for (const char* stark : {"D", "T", "L", "S"})
+        for (const char* schwach : {"D", "T", "L", "S"})
+            namen.push_back(std::string("K") + stark + "K" + schwach);
+    for (const char* figur : {"D", "T", "L", "S"}) {
+        namen.push_back(std::string("K") + figur + "KB");
+        namen.push_back(std::string("KBK") + figur);
+    }
+    namen.push_back("KBKB");
+    std::vector<const char*> zeiger;
+    for (const std::string& n : namen)
+        zeiger.push_back(n.c_str());
+    ASSERT_TRUE(sorgeFuer(zeiger));
     for (const char* name : {"KDKT", "KBKB"}) {
         std::vector<std::uint8_t> eins, zwei;
         ASSERT_TRUE(imVerzeichnis(testVerzeichnis(), [&] { return berechneBitbase(name, 1, eins); }));
