@@ -30,6 +30,12 @@ constexpr int MaxThreads = 32;                     // one sub-bitbase cache slot
 bool da(const BitbaseStein_t& s) { return s.typ <= BitbaseAbwesend; }
 int letzteZeile(int seite) { return seite == 0 ? 0 : 7; }
 
+// A pawn in `slot` on its side's last row: it has just moved there and is
+// promoted by the marking.
+bool aufLetzterZeile(const BitbaseStellung_t& b, int slot) {
+    return b.steine[slot].typ == Bauer && (b.steine[slot].feld >> 3) == letzteZeile(b.seite(slot));
+}
+
 Bitboard belegung(const BitbaseStellung_t& b, int seite) {
     Bitboard bb = 0;
     for (int i = b.bereich[seite]; i < b.bereich[seite + 1]; ++i)
@@ -300,7 +306,7 @@ bool Arbeiter_t::markiere(std::uint64_t anfang, std::uint64_t ende) {
         bool fehlt = false;
         int letzte = -1, aufLetzter = 0;
         for (int s = 1; s < b.steinzahl(); ++s)
-            if (b.steine[s].typ == Bauer && (b.steine[s].feld >> 3) == letzteZeile(b.seite(s)))
+            if (aufLetzterZeile(b, s))
                 letzte = s, ++aufLetzter;
         for (int s = 1; s < b.steinzahl(); ++s)
             fehlt |= !da(b.steine[s]);
@@ -384,7 +390,7 @@ int erzeugeRueckzuege(const BitbaseStellung_t& b, BitbaseZug_t* zuege) {
         return n;
     }
     for (int s = b.bereich[u]; s < b.bereich[u + 1]; ++s)
-        if (b.steine[s].typ == Bauer && (b.steine[s].feld >> 3) == letzteZeile(u)) {
+        if (aufLetzterZeile(b, s)) {
             if (!(belegt & bit(b.steine[s].feld + zurueck)))
                 neu(s, b.steine[s].feld + zurueck);
             return n;
@@ -433,7 +439,7 @@ int erzeugeRueckschlaege(const BitbaseStellung_t& b, BitbaseZug_t* zuege) {
     // A pawn on its last row has just moved: only it can have captured.
     int nur = -1;
     for (int s = b.bereich[u]; s < b.bereich[u + 1]; ++s)
-        if (b.steine[s].typ == Bauer && (b.steine[s].feld >> 3) == letzteZeile(u))
+        if (aufLetzterZeile(b, s))
             nur = s;
     int n = 0;
     for (int s = b.bereich[u]; s < b.bereich[u + 1]; ++s) {
@@ -530,7 +536,7 @@ std::uint64_t Arbeiter_t::ruecklauf(std::uint64_t anfang, std::uint64_t ende) {
         bool letzte = false;
         for (int s = 1; s < b.steinzahl(); ++s) {
             abwesende += !da(b.steine[s]);
-            letzte |= b.steine[s].typ == Bauer && (b.steine[s].feld >> 3) == letzteZeile(b.seite(s));
+            letzte |= aufLetzterZeile(b, s);
         }
         int n;
         if (abwesende == 1)
