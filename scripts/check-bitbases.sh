@@ -10,8 +10,10 @@
 #
 # NAME in the engine's letters (KDTKT); both NAME.qbb and its mirror
 # (KTKDT) must be in QBB_DIR, and the Syzygy table of the material
-# (KQRvKR.rtbw) with every table it reaches in SYZYGY_DIR. COUNT positions a
-# name (default 1000000), random seed SEED (default 1). Prints each
+# (KQRvKR.rtbw) with every table it reaches in SYZYGY_DIR; with ONE_FILE=1
+# only NAME.qbb, whose own bit (does the name's first side win?) is then
+# compared. COUNT positions a name (default 1000000), random seed SEED
+# (default 1). Prints each
 # disagreement ("DIFF FEN bitbase=R syzygy=R", R from white's view: 1 white
 # wins, 0 neither, -1 black wins) and one summary line a name; exit status 1
 # when any name disagrees. Needs Debian's libfathom-dev (scripts/setup-deps.sh
@@ -39,6 +41,6 @@ if [ ! -x "$programm" ]; then
 fi
 fehler=0
 for name in "$@"; do
-    "$programm" "$syzygy" "$qbb" "$name" "$anzahl" "$saat" || fehler=1
+    "$programm" "$syzygy" "$qbb" "$name" "$anzahl" "$saat" ${ONE_FILE:+eine} || fehler=1
 done
 exit $fehler

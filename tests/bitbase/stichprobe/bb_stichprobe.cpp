@@ -1,6 +1,6 @@
 // Compares the engine's bitbases with Syzygy WDL tables on random positions.
 //
-//   bb_stichprobe SYZYGY_DIR QBB_DIR NAME COUNT [SEED]
+//   bb_stichprobe SYZYGY_DIR QBB_DIR NAME COUNT [SEED] [eine]
 //
 // Draws COUNT random legal positions of the material NAME (side 0's pieces
 // white or black at random, either side to move, an en-passant square
@@ -12,6 +12,10 @@
 // white's view: 1 white wins, 0 neither, -1 black wins; at most 50 lines),
 // then one summary line. Exit status 0 when there is no disagreement and
 // every probe answered, 1 otherwise, 2 on bad arguments.
+//
+// With "eine" only NAME.qbb is read, not its mirror: its own bit, whether
+// the name's first side wins, against Syzygy's answer to the same question
+// (for a name whose mirror has not been made).
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -115,11 +119,35 @@ int syzygy(const Stellung_t& s) {
     return s.amZug == 0 ? amZug : -amZug;
 }
 
+// The bit of `name`'s own file for a position whose pieces of colour
+// `seite0` are the name's first side: 1 that side wins, 0 not, -1 no answer.
+int eigenesBit(BitbaseCache_t& cache, const char* name, const Stellung_t& s, int seite0) {
+    int typen[2][BitbaseMaxSteine + 1], felder[2][BitbaseMaxSteine + 1];
+    const int spiegel = seite0 == 0 ? 0 : 56;  // the name's first side plays up the board
+    for (int i = 0; i < 2; ++i) {
+        const Farbblock_t& fb = s.farbe[i == 0 ? seite0 : 1 - seite0];
+        int n = 0;
+        for (int typ : {Koenig, Dame, Turm, Laeufer, Springer, Bauer})
+            for (int j = 0; j < fb.anzahl[typ]; ++j) {
+                typen[i][n] = typ;
+                felder[i][n++] = fb.liste[typ - 1][j] ^ spiegel;
+            }
+        typen[i][n] = 0;
+    }
+    BitbaseStellung_t b;
+    const int amZug = s.amZug == seite0 ? 0 : 1;
+    if (!ausListen(b, typen[0], typen[1], felder[0], felder[1], amZug, s.epFeld ? s.epFeld ^ spiegel : 0) ||
+        std::strcmp(b.name, name) != 0)
+        return -1;
+    return cache.liesBit(name, index(b), false);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 5 || argc > 6) {
-        std::fprintf(stderr, "usage: %s SYZYGY_DIR QBB_DIR NAME COUNT [SEED]\n", argv[0]);
+    const bool eine = argc == 7 && std::strcmp(argv[6], "eine") == 0;
+    if (argc < 5 || argc > 7 || (argc == 7 && !eine)) {
+        std::fprintf(stderr, "usage: %s SYZYGY_DIR QBB_DIR NAME COUNT [SEED] [eine]\n", argv[0]);
         return 2;
     }
     const char* name = argv[3];
@@ -163,8 +191,23 @@ int main(int argc, char** argv) {
         if ((k.angriffe[st.amZug].angegriffen >> st.farbe[1 - st.amZug].koenig()) & 1)
             continue;
         int e = 0;
-        const int z = syzygy(st);
-        if (!cache.sondiere(st, false, e) || z == 2) {
+        int z = syzygy(st);
+        if (eine && z != 2) {
+            // The question of the name's file: does its first side win?
+            const int seite0 = tausch ? 1 : 0;
+            z = z == (seite0 == 0 ? 1 : -1) ? 1 : 0;
+            e = eigenesBit(cache, name, st, seite0);
+            if (e >= 0) {
+                ++verglichen;
+                mitEp += st.epFeld != 0;
+                schwarzZuerst += tausch;
+                ++ergebnisse[e + 1];
+                if (e != z && ++verschieden <= 50)
+                    std::printf("DIFF %s bitbase=%d syzygy=%d (first side wins)\n", fen.c_str(), e, z);
+                continue;
+            }
+        }
+        if (eine || !cache.sondiere(st, false, e) || z == 2) {
             if (++fehlt <= 10)
                 std::printf("MISSING %s bitbase=%s syzygy=%s\n", fen.c_str(),
                             cache.sondiere(st, false, e) ? "found" : "missing", z == 2 ? "failed" : "found");
@@ -178,9 +221,13 @@ int main(int argc, char** argv) {
             std::printf("DIFF %s bitbase=%d syzygy=%d\n", fen.c_str(), e, z);
     }
     std::printf("%s: %lld positions compared, %lld disagreements, %lld not answered; "
-                "%lld with en passant, %lld with side 0 as black; bitbase says white wins %lld, "
-                "neither %lld, black wins %lld (%lld placements drawn)\n",
-                name, verglichen, verschieden, fehlt, mitEp, schwarzZuerst, ergebnisse[2], ergebnisse[1], ergebnisse[0],
-                gezogen);
+                "%lld with en passant, %lld with side 0 as black; ",
+                name, verglichen, verschieden, fehlt, mitEp, schwarzZuerst);
+    if (eine)
+        std::printf("its own file only: the first side wins %lld, not %lld", ergebnisse[2], ergebnisse[1]);
+    else
+        std::printf("bitbase says white wins %lld, neither %lld, black wins %lld", ergebnisse[2], ergebnisse[1],
+                    ergebnisse[0]);
+    std::printf(" (%lld placements drawn)\n", gezogen);
     return verschieden == 0 && fehlt == 0 ? 0 : 1;
 }
