@@ -192,25 +192,21 @@ int main(int argc, char** argv) {
             continue;
         int e = 0;
         int z = syzygy(st);
-        if (eine && z != 2) {
+        bool gefunden;
+        if (eine) {
             // The question of the name's file: does its first side win?
             const int seite0 = tausch ? 1 : 0;
-            z = z == (seite0 == 0 ? 1 : -1) ? 1 : 0;
+            if (z != 2)
+                z = z == (seite0 == 0 ? 1 : -1) ? 1 : 0;
             e = eigenesBit(cache, name, st, seite0);
-            if (e >= 0) {
-                ++verglichen;
-                mitEp += st.epFeld != 0;
-                schwarzZuerst += tausch;
-                ++ergebnisse[e + 1];
-                if (e != z && ++verschieden <= 50)
-                    std::printf("DIFF %s bitbase=%d syzygy=%d (first side wins)\n", fen.c_str(), e, z);
-                continue;
-            }
+            gefunden = e >= 0;
+        } else {
+            gefunden = cache.sondiere(st, false, e);
         }
-        if (eine || !cache.sondiere(st, false, e) || z == 2) {
+        if (!gefunden || z == 2) {
             if (++fehlt <= 10)
-                std::printf("MISSING %s bitbase=%s syzygy=%s\n", fen.c_str(),
-                            cache.sondiere(st, false, e) ? "found" : "missing", z == 2 ? "failed" : "found");
+                std::printf("MISSING %s bitbase=%s syzygy=%s\n", fen.c_str(), gefunden ? "found" : "missing",
+                            z == 2 ? "failed" : "found");
             continue;
         }
         ++verglichen;
@@ -218,7 +214,7 @@ int main(int argc, char** argv) {
         schwarzZuerst += tausch;
         ++ergebnisse[e + 1];
         if (e != z && ++verschieden <= 50)
-            std::printf("DIFF %s bitbase=%d syzygy=%d\n", fen.c_str(), e, z);
+            std::printf("DIFF %s bitbase=%d syzygy=%d%s\n", fen.c_str(), e, z, eine ? " (first side wins)" : "");
     }
     std::printf("%s: %lld positions compared, %lld disagreements, %lld not answered; "
                 "%lld with en passant, %lld with side 0 as black; ",
