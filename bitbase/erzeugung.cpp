@@ -134,6 +134,7 @@ std::uint64_t queueKapazitaet(std::uint64_t n) {
 // queue and sub-bitbase cache.
 struct Gemeinsam_t {
     BitbaseStellung_t basis;
+    IndexStellen_t stellen;  // of basis's name
     Zustaende_t zustaende;
     std::mutex sperre;  // guards `geteilt` and `fehler` output order
     std::unique_ptr<Warteschlange_t> geteilt;  // shared queue (multi-threaded overflow)
@@ -164,8 +165,8 @@ public:
     void gibAb();  // all local entries to the shared queue, as far as they fit
 
 private:
-    int bewerte(BitbaseStellung_t& b);
-    std::uint64_t vorgaenger(BitbaseStellung_t& b, const BitbaseZug_t* z, int n);
+    int bewerte(BitbaseStellung_t& b, std::uint64_t i);
+    std::uint64_t vorgaenger(BitbaseStellung_t& b, std::uint64_t i, const BitbaseZug_t* z, int n);
     int umwandlung(const BitbaseStellung_t& b, int slot);
     int unterBit(const BitbaseStellung_t& b);
     bool fehlerBeimLesen();  // reports a smaller bitbase that cannot be read
@@ -342,11 +343,11 @@ bool Arbeiter_t::markiere(std::uint64_t anfang, std::uint64_t ende) {
     return true;
 }
 
-// New state of an undecided position (1, 2 or 3); b is restored. Side 1 to
+// New state of the undecided position b of index i (1, 2 or 3); b is restored. Side 1 to
 // move stays undecided at its first undecided move, even where a later move
 // would reach a non-win (1): both leave the position a non-win unless every
 // move becomes a win, so the wins found are the same and the work is less.
-int Arbeiter_t::bewerte(BitbaseStellung_t& b) {
+int Arbeiter_t::bewerte(BitbaseStellung_t& b, std::uint64_t i) {
     BitbaseZug_t z[BitbaseMaxZuege];
     const int n = erzeugeBitbaseZuege(b, z);
     if (n == 0)
@@ -355,7 +356,8 @@ int Arbeiter_t::bewerte(BitbaseStellung_t& b) {
     bool offen = false, gewinn = false;
     for (int j = 0; j < n; ++j) {
         macheBitbaseZug(b, z[j]);
-        const int s = g_.zustaende.lies(index(b));
+        const bool einfach = z[j].geschlagen < 0 && z[j].epNach < 0 && z[j].epVor < 0;
+        const int s = g_.zustaende.lies(einfach ? indexNachZug(g_.stellen, b, i, z[j].slot) : index(b));
         nimmBitbaseZug(b, z[j]);
         if (seite == 0 && s == 3)
             return 3;
@@ -487,16 +489,17 @@ void nimmRueckzug(BitbaseStellung_t& b, const BitbaseZug_t& z) {
 
 namespace {
 
-// The undecided positions before a win, by the `n` moves taken back in `z`:
-// new wins are pushed and counted; b is restored.
-std::uint64_t Arbeiter_t::vorgaenger(BitbaseStellung_t& b, const BitbaseZug_t* z, int n) {
+// The undecided positions before the win b of index i, by the `n` moves taken
+// back in `z`: new wins are pushed and counted; b is restored.
+std::uint64_t Arbeiter_t::vorgaenger(BitbaseStellung_t& b, std::uint64_t i, const BitbaseZug_t* z, int n) {
     std::uint64_t gewinne = 0;
     for (int j = 0; j < n; ++j) {
         macheRueckzug(b, z[j]);
-        const std::uint64_t v = index(b);
+        const std::uint64_t v =
+            z[j].geschlagen < 0 && z[j].epVor < 0 ? indexNachZug(g_.stellen, b, i, z[j].slot) : index(b);
         if (g_.zustaende.lies(v) == 2) {
             // Side 0 to move wins by the move just taken back.
-            const int neu = b.amZug == 0 ? 3 : bewerte(b);
+            const int neu = b.amZug == 0 ? 3 : bewerte(b, v);
             if (neu != 2 && g_.zustaende.wechsle(v, 2, neu) && neu == 3) {
                 ++gewinne;
                 schiebe(v);
@@ -512,8 +515,9 @@ std::uint64_t Arbeiter_t::propagiere() {
     BitbaseStellung_t b = g_.basis;
     BitbaseZug_t z[BitbaseMaxZuege];
     while (!lokal_.leer()) {
-        setzeIndex(b, lokal_.nimmNeuestes());
-        gewinne += vorgaenger(b, z, erzeugeRueckzuege(b, z));
+        const std::uint64_t i = lokal_.nimmNeuestes();
+        setzeIndex(b, i);
+        gewinne += vorgaenger(b, i, z, erzeugeRueckzuege(b, z));
     }
     return gewinne;
 }
@@ -545,7 +549,7 @@ std::uint64_t Arbeiter_t::ruecklauf(std::uint64_t anfang, std::uint64_t ende) {
             n = erzeugeRueckzuege(b, z);
         else
             continue;
-        gewinne += vorgaenger(b, z, n);
+        gewinne += vorgaenger(b, i, z, n);
         gewinne += propagiere();
     }
     return gewinne;
@@ -558,7 +562,7 @@ std::uint64_t Arbeiter_t::durchsuche(std::uint64_t anfang, std::uint64_t ende) {
         if (g_.zustaende.lies(i) != 2)
             continue;
         setzeIndex(b, i);
-        const int neu = bewerte(b);
+        const int neu = bewerte(b, i);
         if (neu != 2 && g_.zustaende.wechsle(i, 2, neu) && neu == 3) {
             ++gewinne;
             schiebe(i);
@@ -848,6 +852,7 @@ bool berechneBitbase(const char* name, int threads, std::vector<std::uint8_t>& z
                      name);
         return false;
     }
+    g.stellen = indexStellen(g.basis);
     g.zustaende.bytes.assign((g.basis.n + 3) / 4, 0);
     bool bauern[2] = {};
     for (int i = 0; i < g.basis.steinzahl(); ++i)

@@ -348,6 +348,75 @@ bool istKanonisch(const BitbaseStellung_t& b, std::uint64_t i) {
     return (b.leitBauer < 0 && (k >> 3) != (k & 7) && !paarFehlt) || index(b) == i;
 }
 
+IndexStellen_t indexStellen(const BitbaseStellung_t& b) {
+    // The fields in the order haengeAn appends them: each new one shifts the
+    // ones before it up by its width.
+    IndexStellen_t st;
+    const int n = b.steinzahl();
+    for (int i = 0; i < BitbaseMaxSteine; ++i)
+        st.stelle[i] = st.partner[i] = -1;
+    int breite = 0;  // bits of the fields appended so far
+    auto verschiebe = [&](int bits) {
+        for (int i = 0; i < n; ++i)
+            if (st.stelle[i] >= 0)
+                st.stelle[i] = std::int8_t(st.stelle[i] + bits);
+        breite += bits;
+    };
+    for (int i = b.leitBauer < 0 ? 1 : 0; i < n;) {
+        if (i == b.leitBauer) {
+            ++i;
+            continue;
+        }
+        int j = i + 1;
+        if (b.paare && b.name[i] != 'K')
+            while (j < n && b.name[j] == b.name[i])
+                ++j;
+        if (j - i == 1) {
+            verschiebe(6);
+            st.stelle[i] = 0;
+        } else if (j - i == 2) {
+            verschiebe(11);
+            st.stelle[i] = st.stelle[i + 1] = 0;
+            st.partner[i] = std::int8_t(i + 1);
+            st.partner[i + 1] = std::int8_t(i);
+        } else {
+            // Three or more like pieces: which one takes the single field
+            // depends on the squares.
+            int bits = 0;
+            for (int l = j - i; l >= 2; l -= 2)
+                bits += 11;
+            verschiebe(bits + ((j - i) & 1) * 6);
+        }
+        i = j;
+    }
+    st.amZugStelle = breite;
+    return st;
+}
+
+std::uint64_t indexNachZug(const IndexStellen_t& st, const BitbaseStellung_t& b, std::uint64_t vorher, int slot) {
+    const int stelle = st.stelle[slot];
+    if (stelle < 0)
+        return index(b);
+    // The symmetry stays the identity: side 0's king in the first quadrant
+    // below the diagonal without pawns, the lead pawn on columns 0 to 3 with
+    // them, and no absent piece (whose field depends on the king's square).
+    if (b.leitBauer < 0) {
+        const int k = b.steine[0].feld;
+        if ((k & 0x24) || (k >> 3) >= (k & 7))
+            return index(b);
+    } else if (abwesend(b.steine[b.leitBauer]) || (b.steine[b.leitBauer].feld & 4)) {
+        return index(b);
+    }
+    for (int i = 1; i < b.steinzahl(); ++i)
+        if (abwesend(b.steine[i]))
+            return index(b);
+    const int feld = b.steine[slot].feld;
+    const int p = st.partner[slot];
+    const std::uint64_t code = p < 0 ? std::uint64_t(feld) : std::uint64_t(paarCode(feld, b.steine[p].feld));
+    const std::uint64_t maske = (p < 0 ? 63u : 2047u);
+    return ((vorher & ~(maske << stelle)) | code << stelle) ^ (std::uint64_t(1) << st.amZugStelle);
+}
+
 void druckeBitbaseStellung(const BitbaseStellung_t& b) {
     std::printf("am Zug:%d  e.p.:%03o  ", b.amZug, unsigned(std::uint8_t(b.epFeld)));
     for (int i = 0; i < b.steinzahl(); ++i)

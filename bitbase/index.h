@@ -74,6 +74,23 @@ void setzeIndex(BitbaseStellung_t& b, std::uint64_t i);
 // computed again.
 [[nodiscard]] bool istKanonisch(const BitbaseStellung_t& b, std::uint64_t i);
 
+// Where each piece's square lies in the index of a name, for the creation's
+// moves and un-moves: most of them move one piece and keep the symmetry, so
+// the new index is the old one with one field and the side to move changed.
+struct IndexStellen_t {
+    std::int8_t stelle[BitbaseMaxSteine] = {};   // lowest bit of the slot's field; -1: only index() knows
+    std::int8_t partner[BitbaseMaxSteine] = {};  // the other slot of its like-piece pair, -1 none
+    int amZugStelle = 0;                         // the side to move's bit
+};
+[[nodiscard]] IndexStellen_t indexStellen(const BitbaseStellung_t& b);
+
+// index(b), where b is the position of index `vorher` with the piece in
+// `slot` moved (no capture, nothing else changed but the side to move) and
+// neither position has an en-passant square. Takes the short way where the
+// move keeps the symmetry, else computes the index in full.
+[[nodiscard]] std::uint64_t indexNachZug(const IndexStellen_t& st, const BitbaseStellung_t& b, std::uint64_t vorher,
+                                         int slot);
+
 // Square pair code x + y(y-1)/2 for x < y, 2016 for two equal squares.
 constexpr int paarCode(int a, int b) {
     if (a == b)

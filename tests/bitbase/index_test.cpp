@@ -188,6 +188,44 @@ TEST(BitbaseIndex, KanonischWieDerVolleIndex) {
     }
 }
 
+// The creation's short way to the index after a move or an un-move that
+// captures nothing and sets no en-passant square: the same index as the
+// full computation, for singles, like pairs, three like pieces, pawns on one
+// or both sides, with side 0's king or the lead pawn moving (the symmetry
+// changes) and without. Every k-th index of each name.
+TEST(BitbaseIndex, IndexNachZugWieDerVolle) {
+    const std::pair<const char*, std::uint64_t> namen[] = {
+        {"KTTK", 3}, {"KLKS", 3}, {"KBKB", 5}, {"KSKBB", 997}, {"KTKTT", 9973}, {"KSSSK", 9973}, {"KBBKB", 9973}};
+    for (const auto& [name, schritt] : namen) {
+        BitbaseStellung_t b = ausName(name);
+        const IndexStellen_t st = indexStellen(b);
+        BitbaseZug_t z[BitbaseMaxZuege];
+        std::uint64_t geprueft = 0;
+        for (std::uint64_t i = 0; i < b.n; i += schritt) {
+            setzeIndex(b, i);
+            if (b.ungueltig() || !istLegal(b) || index(b) != i || b.epFeld >= 0)
+                continue;
+            const int n = erzeugeBitbaseZuege(b, z);
+            for (int j = 0; j < n; ++j) {
+                macheBitbaseZug(b, z[j]);
+                if (z[j].geschlagen < 0 && z[j].epNach < 0) {
+                    ASSERT_EQ(indexNachZug(st, b, i, z[j].slot), index(b)) << name << " index " << i << " move " << j;
+                    ++geprueft;
+                }
+                nimmBitbaseZug(b, z[j]);
+            }
+            const int r = erzeugeRueckzuege(b, z);
+            for (int j = 0; j < r; ++j) {
+                macheRueckzug(b, z[j]);
+                ASSERT_EQ(indexNachZug(st, b, i, z[j].slot), index(b)) << name << " index " << i << " un-move " << j;
+                ++geprueft;
+                nimmRueckzug(b, z[j]);
+            }
+        }
+        EXPECT_GT(geprueft, 10000u) << name;
+    }
+}
+
 TEST(BitbaseIndex, RundreiseKDKKTKKBK) {
     for (const char* name : {"KDK", "KTK", "KBK"})
         pruefeAlleIndizes(name);
