@@ -165,6 +165,7 @@ public:
     void gibAb();  // all local entries to the shared queue, as far as they fit
 
 private:
+    std::uint64_t indexNach(const BitbaseStellung_t& b, std::uint64_t i, const BitbaseZug_t& z) const;
     int bewerte(BitbaseStellung_t& b, std::uint64_t i);
     std::uint64_t vorgaenger(BitbaseStellung_t& b, std::uint64_t i, const BitbaseZug_t* z, int n);
     int umwandlung(const BitbaseStellung_t& b, int slot);
@@ -343,6 +344,13 @@ bool Arbeiter_t::markiere(std::uint64_t anfang, std::uint64_t ende) {
     return true;
 }
 
+// Index of b, made from the position of index i by the move or un-move z:
+// the short way where z captures nothing and no en-passant square is set
+// before or after it.
+std::uint64_t Arbeiter_t::indexNach(const BitbaseStellung_t& b, std::uint64_t i, const BitbaseZug_t& z) const {
+    return z.geschlagen < 0 && z.epNach < 0 && z.epVor < 0 ? indexNachZug(g_.stellen, b, i, z.slot) : index(b);
+}
+
 // New state of the undecided position b of index i (1, 2 or 3); b is restored. Side 1 to
 // move stays undecided at its first undecided move, even where a later move
 // would reach a non-win (1): both leave the position a non-win unless every
@@ -356,8 +364,7 @@ int Arbeiter_t::bewerte(BitbaseStellung_t& b, std::uint64_t i) {
     bool offen = false, gewinn = false;
     for (int j = 0; j < n; ++j) {
         macheBitbaseZug(b, z[j]);
-        const bool einfach = z[j].geschlagen < 0 && z[j].epNach < 0 && z[j].epVor < 0;
-        const int s = g_.zustaende.lies(einfach ? indexNachZug(g_.stellen, b, i, z[j].slot) : index(b));
+        const int s = g_.zustaende.lies(indexNach(b, i, z[j]));
         nimmBitbaseZug(b, z[j]);
         if (seite == 0 && s == 3)
             return 3;
@@ -495,8 +502,7 @@ std::uint64_t Arbeiter_t::vorgaenger(BitbaseStellung_t& b, std::uint64_t i, cons
     std::uint64_t gewinne = 0;
     for (int j = 0; j < n; ++j) {
         macheRueckzug(b, z[j]);
-        const std::uint64_t v =
-            z[j].geschlagen < 0 && z[j].epVor < 0 ? indexNachZug(g_.stellen, b, i, z[j].slot) : index(b);
+        const std::uint64_t v = indexNach(b, i, z[j]);
         if (g_.zustaende.lies(v) == 2) {
             // Side 0 to move wins by the move just taken back.
             const int neu = b.amZug == 0 ? 3 : bewerte(b, v);
