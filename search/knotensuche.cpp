@@ -34,8 +34,6 @@ constexpr int VorschauTiefe = 10;    // one-ply look-ahead from this depth
 constexpr int BitbaseBias = 1600;    // added to child scores below a bitbase win
 constexpr int ZeitPruefIntervall = 256;  // nodes between clock reads (wall-clock mode)
 
-constexpr std::uint64_t HistorieUeberlauf = 0x3C000000;
-
 constexpr int SplitMinTiefe = 3;    // only deeper nodes split
 // So the split search never prunes a move, and the node's futility result
 // needs no way back from a split point.
@@ -54,31 +52,6 @@ bool nurBauern(const Stellung_t& s) {
 }
 
 }  // namespace
-
-void Historie_t::belohne(Zug z, int tiefe) {
-    zaehler += std::uint32_t(tiefe / 2 + 2);
-    if (zaehler >= 4) {
-        zaehler = 0;
-        inkrement += inkrement / 32;
-    }
-    std::uint64_t& e = eintrag[(zugArt(z) & 7) * 64 + zugNach(z)];
-    e += inkrement;
-    if (e > maximum) {
-        maximum = e;
-        while (skala < e) {
-            skala *= 2;
-            ++exponent;
-        }
-    }
-    if (e > HistorieUeberlauf) {
-        for (std::uint64_t& x : eintrag)
-            x >>= 11;
-        maximum >>= 11;
-        skala >>= 11;
-        inkrement = std::max<std::uint64_t>(32, inkrement >> 11);
-        exponent -= 11;
-    }
-}
 
 // One-ply look-ahead: walks the list in picker order and looks for a move
 // that the table (or a mate or stalemate found on the spot) shows to reach
@@ -493,6 +466,10 @@ int Suche_t::sucheKnoten(int alpha, int beta, SuchStapel_t* st, int tiefe, int p
     // alpha or failed low; a later move that beats alpha is searched again
     // with the full window.
     int betaStrich = beta;
+    // Quiet moves searched here so far: they lose history when a later
+    // quiet move reaches beta.
+    Zug ruhige[MaxZuege];
+    int ruhigeAnzahl = 0;
     for (Zug z; (z = naechsterZug(st)) != 0;) {
         if (stop_.load(std::memory_order_relaxed) || abgebrochen())
             break;
@@ -522,12 +499,17 @@ int Suche_t::sucheKnoten(int alpha, int beta, SuchStapel_t* st, int tiefe, int p
             if (v > alpha) {
                 if (v >= beta) {
                     grenze = schnitt(*st, lage, z, v, knotenVorher);
+                    if (!st->rueck.opferTyp && !istUmwandlung(z))
+                        for (int i = 0; i < ruhigeAnzahl; ++i)
+                            historie_[ich].bestrafe(ruhige[i], tiefe);
                     break;
                 }
                 grenze = HashExakt;
                 alpha = v;
             }
         }
+        if (!st->rueck.opferTyp && !istUmwandlung(z))
+            ruhige[ruhigeAnzahl++] = z;
         betaStrich = alpha + 1;
 
         // Split decision: not where the first move's tree was tiny.

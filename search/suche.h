@@ -7,6 +7,7 @@
 // by the searcher's own thread during a search, except where a field says
 // otherwise; the input thread reaches it through `Sucher_t` (semaphores, stop
 // and ponder flags) and `ponderhit`.
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -44,19 +45,33 @@ constexpr int WurzelFertig = -1;        // every move searched, none beat alpha
 constexpr int WurzelNichtGeteilt = -2;  // no split point opened
 constexpr int WurzelZeitEnde = -3;      // the soft time limit ended the iteration
 
-// History of one side to move: a header and 13 x 64 counters, rows 0..7
-// addressed as (move kind & 7) * 64 + destination. Unsigned 64-bit: the scale
-// doubles past 2^31 before the overflow rule shrinks everything.
-struct Historie_t {
-    std::uint64_t inkrement = 65536;
-    std::uint64_t skala = 65536;
-    std::uint64_t maximum = 0;
-    int exponent = 0;
-    std::uint32_t zaehler = 0;
-    std::uint64_t eintrag[13 * 64] = {};
+// History of one side to move: a signed score per row (move kind & 7) and
+// destination, within [-HistorieGrenze, HistorieGrenze]. The move that
+// reaches beta gains a bonus that grows with depth; every quiet move searched
+// before it at that node loses as much. Each update pulls the entry towards
+// its bound by the share of the bound it already holds, so the entries stay
+// bounded and old results fade without any rescaling.
+constexpr int HistorieGrenze = 16384;
 
-    void belohne(Zug z, int tiefe);
-    std::uint64_t wert(Zug z) const { return eintrag[(zugArt(z) & 7) * 64 + zugNach(z)]; }
+struct Historie_t {
+    std::int16_t eintrag[8 * 64] = {};
+
+    void belohne(Zug z, int tiefe) { aendere(z, bonus(tiefe)); }
+    void bestrafe(Zug z, int tiefe) { aendere(z, -bonus(tiefe)); }
+    int wert(Zug z) const { return eintrag[(zugArt(z) & 7) * 64 + zugNach(z)]; }
+    // The score as a sort weight, 0 .. 0x200.
+    std::uint32_t rang(Zug z) const { return std::uint32_t(wert(z) + HistorieGrenze) >> 6; }
+
+private:
+    // Depth in half-plies.
+    static int bonus(int tiefe) {
+        const int d = std::max(tiefe, 0) / 2;
+        return std::min(16 * d * d + 64 * d + 32, 2048);
+    }
+    void aendere(Zug z, int b) {
+        std::int16_t& e = eintrag[(zugArt(z) & 7) * 64 + zugNach(z)];
+        e = std::int16_t(e + b - e * (b < 0 ? -b : b) / HistorieGrenze);
+    }
 };
 
 // Per-ply record. The node at ply p uses record p + 2; its own node info is

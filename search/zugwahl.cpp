@@ -80,7 +80,7 @@ void Suche_t::bewerteZuege(SuchStapel_t* st) {
                 t = AngegriffenWert[zeile == Springer && einLaeufer ? 6 : zeile][art];
             else
                 t = FreiWert[zeile][art];
-            const std::uint32_t hist = std::uint32_t(((h.wert(z) >> h.exponent) & 0x7fffff) >> 7);
+            const std::uint32_t hist = h.rang(z);
             std::uint32_t wert = hist * 0x10000 + (t << 24);
             if (nach == vorherNach)
                 wert += 0x80000;
@@ -97,7 +97,7 @@ void Suche_t::bewerteZuege(SuchStapel_t* st) {
         for (Zug* p = st->cursor; p < st->ende; ++p) {
             const Zug z = *p & 0xffff;
             const int art = zugArt(z), nach = zugNach(z);
-            std::uint32_t wert = (0xFFFFu - (std::uint32_t((h.wert(z) >> h.exponent) >> 7) & 0xffff)) * 0x10000u;
+            std::uint32_t wert = (0xFFFFu - h.rang(z)) * 0x10000u;
             if (gleicherZug(z, k1))
                 wert -= 0x200000;
             else if (gleicherZug(z, k2))

@@ -532,37 +532,40 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<StatikFall_t>& i) { return std::string(i.param.name); });
 
 // ---------------------------------------------------------------------------
-// History table: cut-off rewards spread over a few entries soon push the
-// scale past 2^31 before the overflow rule shrinks everything. The header
-// stays consistent throughout: no wrap-around, no endless doubling.
+// History table: any run of rewards and penalties at any depth keeps every
+// entry within its bounds, and the order follows the recent results: a
+// move rewarded after it was punished overtakes one punished after it was
+// rewarded.
 
-TEST(HistorieTest, ScalePassesTwoToTheThirtyOneWithoutOverflow) {
+TEST(HistorieTest, StaysWithinBoundsAndFollowsRecentResults) {
     Historie_t h;
     const Zug zuege[5] = {kodiere(52, 36, ArtBauer), kodiere(62, 45, ArtSpringer), kodiere(61, 34, ArtLaeufer),
                           kodiere(59, 27, ArtDame), kodiere(60, 61, ArtKoenig)};
     std::uint64_t x = 1;
-    bool ueber31 = false;
     for (int i = 0; i < 20000; ++i) {
         x = x * 6364136223846793005ULL + 1442695040888963407ULL;
-        const int tiefe = int((x >> 33) % 24);
+        const int tiefe = int((x >> 33) % 200);
         const Zug z = zuege[(x >> 40) % 5];
-        const int vorher = h.exponent;
-        h.belohne(z, tiefe);
-        ASSERT_GE(h.exponent, 0) << i;
-        ASSERT_LE(h.exponent, 31) << i;
-        ASSERT_EQ(h.skala, std::uint64_t(65536) << h.exponent) << i;
-        std::uint64_t groesster = 0;
-        for (std::uint64_t e : h.eintrag)
-            groesster = std::max(groesster, e);
-        ASSERT_EQ(h.maximum, groesster) << i;
-        ASSERT_GE(h.skala, h.maximum) << i;
-        ASSERT_LE(h.maximum, std::uint64_t(0x3C000000)) << i;
-        ASSERT_GE(h.inkrement, std::uint64_t(32)) << i;
-        // A shrink from a scale of 2^31 leaves 2^20 (exponent 4), one from
-        // 2^30 leaves exponent 3.
-        ueber31 |= h.exponent < vorher && h.exponent == 4;
+        if ((x >> 50) & 1)
+            h.belohne(z, tiefe);
+        else
+            h.bestrafe(z, tiefe);
+        for (Zug y : zuege) {
+            ASSERT_LE(std::abs(h.wert(y)), HistorieGrenze) << i;
+            ASSERT_LE(h.rang(y), 0x200u) << i;
+        }
     }
-    EXPECT_TRUE(ueber31);
+    const Zug a = zuege[0], b = zuege[1];
+    for (int i = 0; i < 50; ++i) {
+        h.belohne(b, 20);
+        h.bestrafe(a, 20);
+    }
+    EXPECT_LT(h.rang(a), h.rang(b));
+    for (int i = 0; i < 50; ++i) {
+        h.belohne(a, 8);
+        h.bestrafe(b, 8);
+    }
+    EXPECT_GT(h.rang(a), h.rang(b));
 }
 
 // ---------------------------------------------------------------------------

@@ -341,16 +341,33 @@ TEST(ZeitlogTest, KeepsTheLastThreeCompletedLines) {
     }
 
     // A search whose iterations stay at or below 29999 nodes appends nothing,
-    // even where the network was asked (more than 5000 nodes).
+    // even where the network was asked (more than 5000 nodes): the first of
+    // these positions with two such iterations in a row, searched that deep.
+    const char* kandidaten[] = {fen.c_str(), "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+                                "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3",
+                                "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+                                "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1"};
+    std::string kurzFen;
+    int kurzTiefe = 0;
+    for (const char* kandidat : kandidaten) {
+        SuchUmgebung_t probe;
+        probe.befehl(std::string("position fen ") + kandidat);
+        std::vector<std::string> b(12);
+        std::vector<long long> n(12, -1);
+        iterationen(probe.sucheTiefe(12, SucheFlagDebug), b, n);
+        for (std::size_t d = 1; d < 12 && !kurzTiefe; ++d)
+            if (n[d - 1] > 5000 && n[d] > 0 && n[d] <= 29999) {
+                kurzFen = kandidat;
+                kurzTiefe = int(d) + 1;
+            }
+        if (kurzTiefe)
+            break;
+    }
+    ASSERT_GT(kurzTiefe, 0) << "no position with two iterations between 5000 and 29999 nodes";
     SuchUmgebung_t neu;
     neu.befehl("setoption name TimeLogfile value " + name);
-    neu.befehl("position fen " + fen);
-    const Suchlauf_t kurz = neu.sucheTiefe(5, SucheFlagDebug);
-    std::vector<std::string> kurzBester(5);
-    std::vector<long long> kurzKnoten(5, -1);
-    iterationen(kurz, kurzBester, kurzKnoten);
-    ASSERT_GT(kurzKnoten[3], 5000);
-    ASSERT_LE(kurzKnoten[4], 29999);
+    neu.befehl("position fen " + kurzFen);
+    neu.sucheTiefe(kurzTiefe, SucheFlagDebug);
     EXPECT_EQ(zeilenIn(name), 3);
 }
 
