@@ -267,13 +267,16 @@ TEST(UciEingabe, PonderhitGleichNachGoSuchtTrotzdem) {
 
 TEST(UciEingabe, ClearHashLeertVorDerSuche) {
     // The same search three times: the second profits from the table, the
-    // third, after "Clear Hash", has to search again.
+    // third, after "Clear Hash", has to search again. In this position the
+    // second search finds nearly all of its tree in the table (about a
+    // twentieth of the first one's nodes), so the test does not depend on
+    // the details of the tree.
     EngineProzess_t e(ENGINE_PATH);
     ASSERT_TRUE(starte(e));
     e.sende("debug on");
-    e.sende("position startpos");
+    e.sende("position fen r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
     auto knoten = [&] {
-        e.sende("go depth 7");
+        e.sende("go depth 8");
         std::vector<std::string> davor;
         if (!e.warteAuf("bestmove", &davor))
             return -1LL;

@@ -115,6 +115,12 @@ void spielePartie(EngineProzess_t& e, bool engineWeiss, int zuege) {
         if (spiel.vorbei())
             return;
     }
+    // The engine is on move: its answer may already be on the way when the
+    // next "new" arrives, so it is read here and not taken for the first
+    // move of the next game.
+    const std::string antwort = warteAufZug(e);
+    ASSERT_EQ(antwort.rfind("move ", 0), 0u) << antwort;
+    EXPECT_TRUE(spiel.spiele(antwort.substr(5))) << antwort;
 }
 
 TEST(XboardPipe, GamesAtFixedDepthAndOnTheClockWithPondering) {
