@@ -13,21 +13,21 @@ namespace {
 // Piece values for the capture tests (index: piece type).
 constexpr int Figurenwert[7] = {0, 1, 3, 3, 5, 10, 99};
 
-// Futility margins by depth.
-constexpr int FutilityMaxTiefe = 3;
-constexpr int FutilityFlach = 1000;  // depth 0, 1
-constexpr int FutilityTief = 5000;   // depth 2, 3
+// Futility margins by depth in half-plies: 100 cp at the leaves, then
+// 140 cp at one ply and 60 cp more for each ply up to five.
+constexpr int FutilityMaxTiefe = 10;
+constexpr int futilityRand(int tiefe) { return tiefe <= 1 ? 1000 : 800 + 600 * (tiefe / 2); }
 
 // Static-evaluation pruning: at a node off the principal variation this few
 // half-plies from the leaves, a static evaluation this far above beta per
 // half-ply returns at once.
-constexpr int StatikMaxTiefe = 6;
+constexpr int StatikMaxTiefe = 14;
 constexpr int StatikRand = 400;
 
-// Move-count pruning: off the principal variation, a quiet move after this
-// many moves, by depth in half-plies, is left out.
-constexpr int ZugzahlMaxTiefe = 6;
-constexpr int ZugzahlGrenze[ZugzahlMaxTiefe + 1] = {4, 4, 4, 7, 7, 12, 12};
+// Move-count pruning: off the principal variation, a quiet move after
+// 3 + d^2 moves (d: the depth in plies, rounded up; at least 4) is left out.
+constexpr int ZugzahlMaxTiefe = 16;
+constexpr int zugzahlGrenze(int tiefe) { return std::max(4, 3 + ((tiefe + 1) / 2) * ((tiefe + 1) / 2)); }
 
 constexpr int NullSchwellen[3] = {1500, 3500, 5500};
 constexpr int VorschauTiefe = 10;    // one-ply look-ahead from this depth
@@ -35,9 +35,6 @@ constexpr int BitbaseBias = 1600;    // added to child scores below a bitbase wi
 constexpr int ZeitPruefIntervall = 256;  // nodes between clock reads (wall-clock mode)
 
 constexpr int SplitMinTiefe = 3;    // only deeper nodes split
-// So the split search never prunes a move, and the node's futility result
-// needs no way back from a split point.
-static_assert(SplitMinTiefe >= FutilityMaxTiefe);
 constexpr int SplitMinKnoten = 18;  // a first move with a smaller tree switches splitting off
 
 bool istBauernzug(Zug z) {
@@ -198,12 +195,11 @@ Zugplan_t Suche_t::planeZug(const Knotenlage_t& lage, const SuchStapel_t* st, Zu
     // "Already searched" means a move before this one.
     if (tiefe <= FutilityMaxTiefe && !opfer && alpha > -MattSchwelle && obere < MattSchwelle &&
         (zuege > 1 || lage.statisch != 0) &&
-        ((tiefe <= 1 && lage.statisch + FutilityFlach < alpha) ||
-         (tiefe >= 2 && lage.statisch + FutilityTief < alpha))) {
+        lage.statisch + futilityRand(tiefe) < alpha) {
         plan.beschnitten = true;
         return plan;
     }
-    if (!opfer && !lage.imSchach && lage.pvAbstand > 0 && tiefe <= ZugzahlMaxTiefe && zuege > ZugzahlGrenze[tiefe] &&
+    if (!opfer && !lage.imSchach && lage.pvAbstand > 0 && tiefe <= ZugzahlMaxTiefe && zuege > zugzahlGrenze(tiefe) &&
         alpha > -MattSchwelle) {
         plan.uebersprungen = true;
         return plan;

@@ -598,8 +598,7 @@ void Suche_t::gibFrei(Splitpunkt_t* sp, bool fehlHoch, std::int64_t warteUs) {
 
 // Master and joined threads alike, each on its own position and its own copy
 // of the node's record `st` (the master on its real one). Split nodes are
-// never in check, so only the rules for a node not in check apply; there is
-// no futility pruning at these depths, and captures are not reduced.
+// never in check, so only the rules for a node not in check apply.
 void Suche_t::splitSuche(Splitpunkt_t* sp, SuchStapel_t* st, bool master) {
     Stellung_t& s = spiel_.stellung;
     const Knoteninfo_t& k = (st - 1)->knoten;
@@ -648,9 +647,10 @@ void Suche_t::splitSuche(Splitpunkt_t* sp, SuchStapel_t* st, bool master) {
         zaehleKnoten();
         const std::int64_t knotenVorher = eigeneKnoten();
 
-        // Never futility-pruned: split points open above the futility depths.
+        // A move pruned here is left out as in the node search; the node's
+        // result then stays the best score of the moves searched.
         const Zugplan_t plan = planeZug(lage, st, z, zuege, schlaege, killer1, killer2, alpha, obere);
-        if (plan.uebersprungen) {
+        if (plan.beschnitten || plan.uebersprungen) {
             nimmZurueck(st->rueck);
             continue;
         }

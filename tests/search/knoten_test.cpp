@@ -358,7 +358,7 @@ protected:
 class ReduktionTest : public BauernKnoten_t {};
 
 TEST_F(ReduktionTest, LaterQuietMovesAreSearchedShallower) {
-    constexpr int Tiefe = 16;
+    constexpr int Tiefe = 24;
     const Stellung_t& s = Zugang::stellung(su);
     // The killers are never reduced.
     st->killer1 = zug(su, "a2a3");
@@ -383,8 +383,8 @@ TEST_F(ReduktionTest, LaterQuietMovesAreSearchedShallower) {
     }
     // Every other move that neither checks nor captures a piece worth more
     // than the mover, nor pushes a pawn to the seventh rank, is reduced, by
-    // one ply for the first few moves and up to two and a half plies later:
-    // among them the two captures of the defended pawn on d5.
+    // one ply for the first few moves and up to three and a half plies
+    // later: among them the two captures of the defended pawn on d5.
     Zug liste[MaxZuege];
     Zug* ende = erzeugeAlleZuege(s, k, liste);
     int reduziert = 0;
@@ -400,7 +400,7 @@ TEST_F(ReduktionTest, LaterQuietMovesAreSearchedShallower) {
             continue;
         ASSERT_TRUE(c.gespeichert) << t;
         EXPECT_LE(c.info.tiefe, Tiefe - 4) << t;
-        EXPECT_GE(c.info.tiefe, Tiefe - 2 - 5) << t;
+        EXPECT_GE(c.info.tiefe, Tiefe - 2 - 7) << t;
         ++reduziert;
     }
     EXPECT_GE(reduziert, 15);
@@ -417,7 +417,7 @@ TEST_F(FensterTest, MovesAfterAFirstFailLowGetANullWindow) {
     const Stellung_t& s = Zugang::stellung(su);
     const int alpha = Zugang::statisch(su) + 20000;
     // Deep enough that every child, reduced or not, stores its entry.
-    EXPECT_LE(su.sucheKnoten(alpha, alpha + 40000, st, 16, 0), alpha);
+    EXPECT_LE(su.sucheKnoten(alpha, alpha + 40000, st, 24, 0), alpha);
 
     Zug liste[MaxZuege];
     Zug* ende = erzeugeAlleZuege(s, k, liste);
@@ -437,7 +437,8 @@ TEST_F(FensterTest, MovesAfterAFirstFailLowGetANullWindow) {
 // ---------------------------------------------------------------------------
 // Futility pruning. A quiet position with no capture and no check: at
 // depth 1 a move is pruned when the static evaluation lies more than 1000
-// below alpha, at depth 2 and 3 more than 5000; from depth 4 on never.
+// below alpha, at depth 2 and 3 more than 1400, then 600 more per ply up to
+// 3800 at depth 10; from depth 11 on never.
 // Pruned moves count as made: the node leaves its loop with moves searched,
 // returns the static evaluation and stores it as an upper bound.
 
@@ -479,13 +480,15 @@ TEST_P(FutilityTest, PrunesQuietMovesFarBelowAlpha) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Futility, FutilityTest,
-                         ::testing::Values(FutilityFall_t{1, 1001, true}, FutilityFall_t{3, 5001, true},
-                                           FutilityFall_t{2, 5001, true}, FutilityFall_t{2, 5000, false},
-                                           FutilityFall_t{3, 5000, false}, FutilityFall_t{4, 50000, false}));
+                         ::testing::Values(FutilityFall_t{1, 1001, true}, FutilityFall_t{1, 1000, false},
+                                           FutilityFall_t{3, 1401, true}, FutilityFall_t{2, 1401, true},
+                                           FutilityFall_t{2, 1400, false}, FutilityFall_t{3, 1400, false},
+                                           FutilityFall_t{10, 3801, true}, FutilityFall_t{10, 3800, false},
+                                           FutilityFall_t{11, 50000, false}));
 
 // ---------------------------------------------------------------------------
 // Static-evaluation pruning: a node off the principal variation, not in
-// check, within three plies (6 half-plies) of the leaves, whose static
+// check, within seven plies (14 half-plies) of the leaves, whose static
 // evaluation lies at least 400 per half-ply of depth above beta, returns it
 // without making a move. Pawns only, so no null move interferes.
 
@@ -524,9 +527,9 @@ INSTANTIATE_TEST_SUITE_P(
     Statik, StatikTest,
     ::testing::Values(StatikFall_t{"Tiefe1", Bauernplus, 1, 1, 400, true},
                       StatikFall_t{"Tiefe1KnappDarunter", Bauernplus, 1, 1, 399, false},
-                      StatikFall_t{"Tiefe6", Bauernplus, 6, 1, 2400, true},
-                      StatikFall_t{"Tiefe6KnappDarunter", Bauernplus, 6, 1, 2399, false},
-                      StatikFall_t{"Tiefe7", Bauernplus, 7, 1, 100000, false},
+                      StatikFall_t{"Tiefe14", Bauernplus, 14, 1, 5600, true},
+                      StatikFall_t{"Tiefe14KnappDarunter", Bauernplus, 14, 1, 5599, false},
+                      StatikFall_t{"Tiefe15", Bauernplus, 15, 1, 100000, false},
                       StatikFall_t{"PvKnoten", Bauernplus, 1, 0, 100000, false},
                       StatikFall_t{"ImSchach", BauernImSchach, 1, 1, 100000, false}),
     [](const ::testing::TestParamInfo<StatikFall_t>& i) { return std::string(i.param.name); });
