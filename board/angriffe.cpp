@@ -1,5 +1,6 @@
 #include "board/angriffe.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -277,4 +278,61 @@ int kpk(int starkAmZug, int starkerKoenig, int schwacherKoenig, int bauer) {
     if (KpkIndex[bauer] < 0) return -1;
     const std::uint8_t v = KpkTabelle[KpkIndex[bauer] + kpkZelle(starkAmZug ? 1 : 0, schwacherKoenig, starkerKoenig)];
     return v >= KpkRemis ? -1 : v;
+}
+
+namespace {
+
+constexpr int Tauschwert[7] = {0, 1, 3, 3, 5, 10, 100};
+
+// Every piece of both colours that attacks `feld` with the board `belegt`.
+Bitboard angreiferAuf(const Stellung_t& s, int feld, Bitboard belegt) {
+    const Farbblock_t& w = s.farbe[Weiss];
+    const Farbblock_t& b = s.farbe[Schwarz];
+    const Bitboard laeufer = w.bb[Laeufer] | w.bb[Dame] | b.bb[Laeufer] | b.bb[Dame];
+    const Bitboard tuerme = w.bb[Turm] | w.bb[Dame] | b.bb[Turm] | b.bb[Dame];
+    return (bauerAngriffe(Schwarz, feld) & w.bb[Bauer]) | (bauerAngriffe(Weiss, feld) & b.bb[Bauer]) |
+           (springerAngriffe(feld) & (w.bb[Springer] | b.bb[Springer])) |
+           (koenigAngriffe(feld) & (w.bb[Koenig] | b.bb[Koenig])) | (laeuferAngriffe(feld, belegt) & laeufer) |
+           (turmAngriffe(feld, belegt) & tuerme);
+}
+
+}  // namespace
+
+int tauschbilanz(const Stellung_t& s, Zug z) {
+    const int von = zugVon(z), nach = zugNach(z), art = zugArt(z);
+    int seite = s.amZug;
+    Bitboard belegt = s.farbe[0].bb[0] | s.farbe[1].bb[0];
+    int gewinn[40];
+    gewinn[0] = art == ArtEnPassant ? Tauschwert[Bauer] : Tauschwert[figurAuf(s, 1 - seite, nach)];
+    int stehend = art >= ArtBauer && art <= ArtKoenig ? art : Bauer;  // the piece now on the square
+    belegt &= ~bit(von);
+    if (art == ArtEnPassant)
+        belegt &= ~bit(seite == Weiss ? nach + 8 : nach - 8);
+    Bitboard angreifer = angreiferAuf(s, nach, belegt) & belegt;
+    int n = 0;
+    for (;;) {
+        seite ^= 1;
+        const Bitboard eigene = angreifer & s.farbe[seite].bb[0];
+        if (!eigene)
+            break;
+        int typ = Bauer;
+        while (!(eigene & s.farbe[seite].bb[typ]))
+            ++typ;
+        // The king may not take where the other side still attacks.
+        if (typ == Koenig && (angreifer & s.farbe[1 - seite].bb[0]))
+            break;
+        ++n;
+        gewinn[n] = Tauschwert[stehend] - gewinn[n - 1];
+        if (n == 39 || std::max(-gewinn[n - 1], gewinn[n]) < 0)
+            break;
+        stehend = typ;
+        const Bitboard b = eigene & s.farbe[seite].bb[typ];
+        belegt &= ~(b & (0 - b));
+        angreifer = angreiferAuf(s, nach, belegt) & belegt;
+    }
+    while (n > 0) {
+        gewinn[n - 1] = -std::max(-gewinn[n - 1], gewinn[n]);
+        --n;
+    }
+    return gewinn[0];
 }

@@ -8,6 +8,7 @@
 
 #include "board/bits.h"
 #include "board/stellung.h"
+#include "board/zug.h"
 
 struct Magie_t {
     Bitboard komplement;    // complement of the relevant-occupancy mask
@@ -53,3 +54,11 @@ inline Bitboard gerade(int a, int b) { return Tabellen.gerade[a][b]; }
 // towards rank 8 (callers flip the board for a black pawn). Returns -1 for a
 // draw, else the number of plies until the pawn promotes safely.
 int kpk(int starkAmZug, int starkerKoenig, int schwacherKoenig, int bauer);
+
+// Static exchange on the destination of the capture `z` of the side to move
+// in `s`, in pawns (knight and bishop 3, rook 5, queen 10): the material the
+// side to move ends up with when both sides recapture there with their
+// cheapest piece for as long as it pays, x-rays through the pieces that
+// took part included, pins ignored. A king recaptures only where nothing
+// can take it back.
+int tauschbilanz(const Stellung_t& s, Zug z);

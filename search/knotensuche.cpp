@@ -24,6 +24,16 @@ constexpr int futilityRand(int tiefe) { return tiefe <= 1 ? 1000 : 800 + 600 * (
 constexpr int StatikMaxTiefe = 14;
 constexpr int StatikRand = 400;
 
+// Razoring: a node off the principal variation at most two plies from the
+// leaves whose static evaluation lies 300 cp, and 150 cp more per ply, below
+// alpha.
+constexpr int RasurMaxTiefe = 4;
+constexpr int RasurRand = 3000;
+constexpr int RasurRandProPly = 1500;
+
+// Internal iterative reduction from four plies.
+constexpr int IirMinTiefe = 8;
+
 // Move-count pruning: off the principal variation, a quiet move after
 // 3 + d^2 moves (d: the depth in plies, rounded up; at least 4) is left out.
 constexpr int ZugzahlMaxTiefe = 16;
@@ -385,6 +395,15 @@ int Suche_t::sucheKnoten(int alpha, int beta, SuchStapel_t* st, int tiefe, int p
         beta > -MattSchwelle && statisch - StatikRand * tiefe >= beta)
         return statisch;
 
+    // 9b. Razoring: far enough below alpha near the leaves, only captures
+    // can save the node; when the quiescence search finds none, it fails low.
+    if (pvAbstand > 0 && !imSchachHier && !st->drohung && tiefe <= RasurMaxTiefe && alpha > -MattSchwelle &&
+        alpha < MattSchwelle && statisch + RasurRand + RasurRandProPly * (tiefe / Ply) < alpha) {
+        const int v = ruhesuche(alpha, alpha + 1, st, -1);
+        if (v <= alpha)
+            return v;
+    }
+
     // 10. Killers of the child.
     if (imSchachHier) {
         (st + 1)->killer1 = eltern->killer1;
@@ -434,6 +453,11 @@ int Suche_t::sucheKnoten(int alpha, int beta, SuchStapel_t* st, int tiefe, int p
                 st->drohFeld = bit(zugNach((st + 1)->besterZug));
         }
     }
+
+    // 11a. Internal iterative reduction: without a table move the move
+    // order is a guess, and a search a ply shorter finds one sooner.
+    if (tiefe >= IirMinTiefe && !st->hash.zug)
+        tiefe -= Ply;
 
     // 12. Move loop setup.
     Zug liste[MaxZuege];

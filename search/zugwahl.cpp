@@ -251,16 +251,21 @@ int Suche_t::ruhesuche(int alpha, int beta, SuchStapel_t* st, int qTiefe) {
     for (Zug z; (z = naechsterZug(st)) != 0;) {
         if (stop_.load(std::memory_order_relaxed) || abgebrochen())
             return bester;
+        // A move to a square the opponent attacks that loses material in
+        // the exchange there is left out, unless it gives check.
+        const int art = zugArt(z);
+        const int nach = zugNach(z);
+        bool verliert = false;
+        if (!imSchachHier && art >= ArtBauer && art <= ArtDame && ((k.angriffe[gegner].angegriffen >> nach) & 1)) {
+            const int opfer = ((s.farbe[gegner].bb[0] >> nach) & 1) ? figurAuf(s, gegner, nach) : 0;
+            verliert = Figurenwert[opfer] < Figurenwert[art] && tauschbilanz(s, z) < 0;
+        }
         if (!macheZug(s, k, st->knoten, z, st->rueck))
             continue;
         st->aktuellerZug = z;
         zaehleKnoten();
-        const int art = zugArt(z);
-        const int nach = zugNach(z);
         const Knoteninfo_t& kk = st->knoten;
-        if (art >= ArtBauer && art <= ArtKoenig && !imSchachHier && ((kk.angriffe[gegner].angegriffen >> nach) & 1) &&
-            !((kk.angriffe[ich].angegriffen >> nach) & 1) && Figurenwert[st->rueck.opferTyp] < Figurenwert[art] &&
-            !imSchach(s, kk)) {
+        if (verliert && !imSchach(s, kk)) {
             nimmZurueck(st->rueck);
             continue;
         }

@@ -123,3 +123,85 @@ TEST(Bewegung, TacticalChecksAndPushes) {
         pruefe(p.stellung, k);
     }
 }
+
+// ---------------------------------------------------------------------------
+// Static exchange: hand-counted exchanges, and the same value on the
+// colour-flipped board.
+
+namespace {
+
+Zug zugAus(const Stellung_t& s, const Knoteninfo_t& k, const char* text) {
+    Zug liste[MaxZuege];
+    Zug* ende = erzeugeAlleZuege(s, k, liste);
+    char puffer[16];
+    for (Zug* p = liste; p != ende; ++p) {
+        schreibeUciZug(s, *p, puffer);
+        if (std::string(puffer) == text)
+            return *p;
+    }
+    return 0;
+}
+
+}  // namespace
+
+TEST(Tauschbilanz, HandCountedExchanges) {
+    struct Fall {
+        const char* fen;
+        const char* zug;
+        int wert;
+    } faelle[] = {
+        {"4k3/8/8/3p4/8/8/8/3QK3 w - -", "d1d5", 1},              // undefended pawn
+        {"4k3/8/4p3/3p4/8/8/8/3QK3 w - -", "d1d5", -9},           // pawn defended by a pawn
+        {"4k3/8/4p3/3p4/1N6/8/8/3QK3 w - -", "b4d5", -1},         // knight for two pawns
+        {"4k3/8/4p3/3p4/1N6/8/8/3QK3 w - -", "d1d5", -8},         // the queen first loses more
+        {"3rk3/8/8/3p4/8/8/3R4/3RK3 w - -", "d2d5", 1},           // x-ray: the rook behind wins the exchange back
+        {"3rk3/3r4/8/3p4/8/8/3R4/3RK3 w - -", "d2d5", -4},        // two rooks against two
+        {"4k3/8/8/3r4/4P3/8/8/4K3 w - -", "e4d5", 5},             // pawn takes an undefended rook
+        {"4k3/8/1n6/3r4/4P3/8/8/4K3 w - -", "e4d5", 4},           // defended rook: pawn for rook
+        {"4k3/8/8/3pP3/8/8/8/4K3 w - d6", "e5d6", 1},             // en passant
+        {"4k3/8/8/4p3/8/3K4/8/8 w - -", "d3e4", 0},              // a quiet king move
+        {"8/8/8/3pk3/8/8/8/3QK3 w - -", "d1d5", -9},              // the king takes back
+        {"8/8/8/3pk3/8/8/8/2BQK3 w - -", "d1d5", -9},             // the bishop does not reach d5
+        {"8/8/8/3pk3/8/1B6/8/3QK3 w - -", "d1d5", 1},             // the king may not take: the bishop covers
+        {"4k3/8/8/3p4/8/8/8/3RK3 w - -", "d1d4", 0},              // a quiet move to a free square
+        {"4k3/8/4p3/8/3R4/8/8/4K3 w - -", "d4d5", -5},            // a quiet move onto an attacked square
+    };
+    for (const Fall& f : faelle) {
+        Partie_t p;
+        Knoteninfo_t k;
+        ASSERT_TRUE(setzePartie(p, k, f.fen)) << f.fen;
+        const Zug z = zugAus(p.stellung, k, f.zug);
+        ASSERT_NE(z, 0u) << f.fen << " " << f.zug;
+        EXPECT_EQ(tauschbilanz(p.stellung, z), f.wert) << f.fen << " " << f.zug;
+    }
+}
+
+// Over a perft tree, every capture is worth as much on the colour-flipped
+// board, and never more than the victim nor less than victim minus mover.
+TEST(Tauschbilanz, SameOnTheFlippedBoardAndWithinItsBounds) {
+    constexpr int Wert[7] = {0, 1, 3, 3, 5, 10, 100};
+    Partie_t p;
+    Knoteninfo_t k;
+    ASSERT_TRUE(setzePartie(p, k, "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -"));
+    int geprueft = 0;
+    besucheBaum(p.stellung, k, 3, [&](Stellung_t& s, const Knoteninfo_t& kn) {
+        Zug liste[MaxZuege];
+        Zug* ende = erzeugeAlleZuege(s, kn, liste);
+        const Stellung_t f = farbTausch(s);
+        Knoteninfo_t kf;
+        berechneKnoteninfo(f, kf);
+        for (Zug* z = liste; z != ende; ++z) {
+            const int art = zugArt(*z);
+            if (art < ArtBauer || art > ArtDame || !((s.farbe[1 - s.amZug].bb[0] >> zugNach(*z)) & 1))
+                continue;
+            const int v = tauschbilanz(s, *z);
+            const int opfer = Wert[figurAuf(s, 1 - s.amZug, zugNach(*z))];
+            ASSERT_LE(v, opfer);
+            ASSERT_GE(v, opfer - Wert[art]);
+            const Zug gespiegelt = kodiere(zugVon(*z) ^ 56, zugNach(*z) ^ 56, art);
+            ASSERT_EQ(tauschbilanz(f, gespiegelt), v);
+            ++geprueft;
+        }
+    });
+    EXPECT_GT(geprueft, 1000);
+}

@@ -371,9 +371,12 @@ TEST_F(ReduktionTest, LaterQuietMovesAreSearchedShallower) {
         const char* zug;
         int tiefe;
     };
+    // Every child lacks a table move, so it searches (and stores) a ply
+    // less than it was given.
+    constexpr int Voll = Tiefe - 2 - 2;
     const Erwartung_t voll[] = {
-        {"h2h3", Tiefe - 2}, {"a2a3", Tiefe - 2}, {"g2g3", Tiefe - 2},
-        {"c3b5", Tiefe - 2},  // a capture onto a square the opponent does not attack
+        {"h2h3", Voll}, {"a2a3", Voll}, {"g2g3", Voll},
+        {"c3b5", Voll},  // a capture onto a square the opponent does not attack
     };
     for (const Erwartung_t& e : voll) {
         const Kind_t c = kind(zug(su, e.zug));
@@ -399,8 +402,8 @@ TEST_F(ReduktionTest, LaterQuietMovesAreSearchedShallower) {
         if (!c.legal || c.schach)
             continue;
         ASSERT_TRUE(c.gespeichert) << t;
-        EXPECT_LE(c.info.tiefe, Tiefe - 4) << t;
-        EXPECT_GE(c.info.tiefe, Tiefe - 2 - 7) << t;
+        EXPECT_LE(c.info.tiefe, Voll - 2) << t;
+        EXPECT_GE(c.info.tiefe, Voll - 7) << t;
         ++reduziert;
     }
     EXPECT_GE(reduziert, 15);
@@ -438,7 +441,9 @@ TEST_F(FensterTest, MovesAfterAFirstFailLowGetANullWindow) {
 // Futility pruning. A quiet position with no capture and no check: at
 // depth 1 a move is pruned when the static evaluation lies more than 1000
 // below alpha, at depth 2 and 3 more than 1400, then 600 more per ply up to
-// 3800 at depth 10; from depth 11 on never.
+// 3800 at depth 10; from depth 11 on never. (A node without a table move
+// from depth 8 on searches a ply less, so depth 13 is the first that never
+// prunes here.)
 // Pruned moves count as made: the node leaves its loop with moves searched,
 // returns the static evaluation and stores it as an upper bound.
 
@@ -483,8 +488,8 @@ INSTANTIATE_TEST_SUITE_P(Futility, FutilityTest,
                          ::testing::Values(FutilityFall_t{1, 1001, true}, FutilityFall_t{1, 1000, false},
                                            FutilityFall_t{3, 1401, true}, FutilityFall_t{2, 1401, true},
                                            FutilityFall_t{2, 1400, false}, FutilityFall_t{3, 1400, false},
-                                           FutilityFall_t{10, 3801, true}, FutilityFall_t{10, 3800, false},
-                                           FutilityFall_t{11, 50000, false}));
+                                           FutilityFall_t{7, 2601, true}, FutilityFall_t{7, 2600, false},
+                                           FutilityFall_t{13, 50000, false}));
 
 // ---------------------------------------------------------------------------
 // Static-evaluation pruning: a node off the principal variation, not in
