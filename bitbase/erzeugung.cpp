@@ -18,6 +18,8 @@
 #include <thread>
 #include <vector>
 
+#include <sys/mman.h>
+
 #include "bitbase/cache.h"
 #include "bitbase/codec.h"
 #include "board/angriffe.h"
@@ -26,6 +28,7 @@ namespace {
 
 constexpr std::uint64_t Bereichsgroesse = 131072;  // indices per work item
 constexpr int MaxThreads = 32;                     // one sub-bitbase cache slot each
+constexpr int BitbaseMaxZuegeEinesSteins = 28;     // a queen's
 
 bool da(const BitbaseStein_t& s) { return s.typ <= BitbaseAbwesend; }
 int letzteZeile(int seite) { return seite == 0 ? 0 : 7; }
@@ -278,6 +281,39 @@ bool ungenuegend(const BitbaseStellung_t& b) {
            (nurLaeufer && ((laeufer & HelleFelder) == 0 || (laeufer & ~HelleFelder) == 0));
 }
 
+// The forward moves of the present piece in `slot` of the side to move.
+int zuegeEinesSteins(const BitbaseStellung_t& b, int slot, Bitboard eigen, Bitboard gegner, BitbaseZug_t* zuege) {
+    const int s = b.amZug;
+    const Bitboard belegt = eigen | gegner;
+    const BitbaseStein_t& st = b.steine[slot];
+    int n = 0;
+    auto neu = [&](int nach, int ep) {
+        zuege[n++] = {std::uint8_t(st.feld), std::uint8_t(nach), std::uint8_t(slot), std::int8_t(ep), -1,
+                      0, b.epFeld, std::int8_t(b.amZug)};
+    };
+    if (st.typ == Bauer) {
+        const int zeile = st.feld >> 3;
+        if (zeile == letzteZeile(s))
+            return 0;
+        const int vor = s == 0 ? -8 : 8;
+        const int t = st.feld + vor;
+        if (!(belegt & bit(t))) {
+            neu(t, -1);
+            if (zeile == (s == 0 ? 6 : 1) && !(belegt & bit(t + vor)))
+                neu(t + vor, t);
+        }
+        Bitboard ziele = gegner;
+        if (b.epFeld >= 0)
+            ziele |= bit(b.epFeld);
+        for (Bitboard z = bauerAngriffe(s, st.feld) & ziele; z; z &= z - 1)
+            neu(bits::lsb(z), -1);
+        return n;
+    }
+    for (Bitboard z = angriffe(st.typ, s, st.feld, belegt) & ~eigen; z; z &= z - 1)
+        neu(bits::lsb(z), -1);
+    return n;
+}
+
 bool hatLegalenZug(BitbaseStellung_t& b) {
     BitbaseZug_t z[BitbaseMaxZuege];
     const int n = erzeugeBitbaseZuege(b, z);
@@ -348,33 +384,62 @@ bool Arbeiter_t::markiere(std::uint64_t anfang, std::uint64_t ende) {
 // the short way where z captures nothing and no en-passant square is set
 // before or after it.
 std::uint64_t Arbeiter_t::indexNach(const BitbaseStellung_t& b, std::uint64_t i, const BitbaseZug_t& z) const {
-    return z.geschlagen < 0 && z.epNach < 0 && z.epVor < 0 ? indexNachZug(g_.stellen, b, i, z.slot) : index(b);
+    return z.geschlagen < 0 && z.epNach < 0 && z.epVor < 0 ? indexNachZug(g_.stellen, b, i, z.slot) : index(g_.stellen, b);
 }
 
 // New state of the undecided position b of index i (1, 2 or 3); b is restored. Side 1 to
 // move stays undecided at its first undecided move, even where a later move
 // would reach a non-win (1): both leave the position a non-win unless every
 // move becomes a win, so the wins found are the same and the work is less.
+// The moves are made one piece at a time, since the look often stops at the
+// first; where the symmetry holds, a step's index is found without making it.
 int Arbeiter_t::bewerte(BitbaseStellung_t& b, std::uint64_t i) {
-    BitbaseZug_t z[BitbaseMaxZuege];
-    const int n = erzeugeBitbaseZuege(b, z);
-    if (n == 0)
-        return 1;
     const int seite = b.amZug;
-    bool offen = false, gewinn = false;
-    for (int j = 0; j < n; ++j) {
-        macheBitbaseZug(b, z[j]);
-        const int s = g_.zustaende.lies(indexNach(b, i, z[j]));
-        nimmBitbaseZug(b, z[j]);
-        if (seite == 0 && s == 3)
-            return 3;
-        if (seite == 1 && s == 1)
-            return 1;
-        if (seite == 1 && s == 2)
-            return 2;
-        offen |= s == 2;
-        gewinn |= s == 3;
+    const Bitboard eigen = belegung(b, seite), gegner = belegung(b, 1 - seite), belegt = eigen | gegner;
+    const bool fest = symmetrieFest(b);
+    bool zug = false, offen = false, gewinn = false;
+    for (int slot = b.bereich[seite]; slot < b.bereich[seite + 1]; ++slot) {
+        const BitbaseStein_t& st = b.steine[slot];
+        if (!da(st))
+            continue;
+        BitbaseZug_t z[BitbaseMaxZuegeEinesSteins];
+        int n = 0;
+        if (!fest || st.typ == Bauer)
+            n = zuegeEinesSteins(b, slot, eigen, gegner, z);
+        Bitboard ziele = fest && st.typ != Bauer ? angriffe(st.typ, seite, st.feld, belegt) & ~eigen : 0;
+        for (int j = 0; j < n || ziele; ++j) {
+            std::uint64_t v = KeinKurzerIndex;
+            if (ziele) {
+                const int nach = bits::lsb(ziele);
+                ziele &= ziele - 1;
+                if (!(gegner & bit(nach)))
+                    v = indexNachSchritt(g_.stellen, b, i, slot, nach);
+                if (v == KeinKurzerIndex) {
+                    BitbaseZug_t y = {std::uint8_t(st.feld), std::uint8_t(nach), std::uint8_t(slot), -1, -1, 0,
+                                      b.epFeld, std::int8_t(seite)};
+                    macheBitbaseZug(b, y);
+                    v = index(g_.stellen, b);
+                    nimmBitbaseZug(b, y);
+                }
+            } else {
+                macheBitbaseZug(b, z[j]);
+                v = indexNach(b, i, z[j]);
+                nimmBitbaseZug(b, z[j]);
+            }
+            zug = true;
+            const int s = g_.zustaende.lies(v);
+            if (seite == 0 && s == 3)
+                return 3;
+            if (seite == 1 && s == 1)
+                return 1;
+            if (seite == 1 && s == 2)
+                return 2;
+            offen |= s == 2;
+            gewinn |= s == 3;
+        }
     }
+    if (!zug)
+        return 1;
     if (offen)
         return 2;
     return seite == 1 && gewinn ? 3 : 1;
@@ -500,18 +565,30 @@ namespace {
 // back in `z`: new wins are pushed and counted; b is restored.
 std::uint64_t Arbeiter_t::vorgaenger(BitbaseStellung_t& b, std::uint64_t i, const BitbaseZug_t* z, int n) {
     std::uint64_t gewinne = 0;
+    const bool fest = symmetrieFest(b);
     for (int j = 0; j < n; ++j) {
-        macheRueckzug(b, z[j]);
-        const std::uint64_t v = indexNach(b, i, z[j]);
+        // Most predecessors are decided already: read their state before
+        // making the un-move.
+        std::uint64_t v = fest && z[j].geschlagen < 0 ? indexNachSchritt(g_.stellen, b, i, z[j].slot, z[j].nach)
+                                                      : KeinKurzerIndex;
+        const bool gemacht = v == KeinKurzerIndex;
+        if (gemacht) {
+            macheRueckzug(b, z[j]);
+            v = indexNach(b, i, z[j]);
+        }
         if (g_.zustaende.lies(v) == 2) {
+            if (!gemacht)
+                macheRueckzug(b, z[j]);
             // Side 0 to move wins by the move just taken back.
             const int neu = b.amZug == 0 ? 3 : bewerte(b, v);
             if (neu != 2 && g_.zustaende.wechsle(v, 2, neu) && neu == 3) {
                 ++gewinne;
                 schiebe(v);
             }
+            nimmRueckzug(b, z[j]);
+        } else if (gemacht) {
+            nimmRueckzug(b, z[j]);
         }
-        nimmRueckzug(b, z[j]);
     }
     return gewinne;
 }
@@ -791,37 +868,11 @@ bool imBitbaseSchach(const BitbaseStellung_t& b) { return koenigAngegriffen(b, b
 
 int erzeugeBitbaseZuege(const BitbaseStellung_t& b, BitbaseZug_t* zuege) {
     const int s = b.amZug;
-    const Bitboard eigen = belegung(b, s), gegner = belegung(b, 1 - s), belegt = eigen | gegner;
+    const Bitboard eigen = belegung(b, s), gegner = belegung(b, 1 - s);
     int n = 0;
-    auto neu = [&](int slot, int nach, int ep) {
-        zuege[n++] = {std::uint8_t(b.steine[slot].feld), std::uint8_t(nach), std::uint8_t(slot), std::int8_t(ep), -1,
-                      0, b.epFeld, std::int8_t(b.amZug)};
-    };
-    for (int i = b.bereich[s]; i < b.bereich[s + 1]; ++i) {
-        const BitbaseStein_t& st = b.steine[i];
-        if (!da(st))
-            continue;
-        if (st.typ == Bauer) {
-            const int zeile = st.feld >> 3;
-            if (zeile == letzteZeile(s))
-                continue;
-            const int vor = s == 0 ? -8 : 8;
-            const int t = st.feld + vor;
-            if (!(belegt & bit(t))) {
-                neu(i, t, -1);
-                if (zeile == (s == 0 ? 6 : 1) && !(belegt & bit(t + vor)))
-                    neu(i, t + vor, t);
-            }
-            Bitboard ziele = gegner;
-            if (b.epFeld >= 0)
-                ziele |= bit(b.epFeld);
-            for (Bitboard z = bauerAngriffe(s, st.feld) & ziele; z; z &= z - 1)
-                neu(i, bits::lsb(z), -1);
-            continue;
-        }
-        for (Bitboard z = angriffe(st.typ, s, st.feld, belegt) & ~eigen; z; z &= z - 1)
-            neu(i, bits::lsb(z), -1);
-    }
+    for (int i = b.bereich[s]; i < b.bereich[s + 1]; ++i)
+        if (da(b.steine[i]))
+            n += zuegeEinesSteins(b, i, eigen, gegner, zuege + n);
     return n;
 }
 
@@ -851,6 +902,22 @@ void nimmBitbaseZug(BitbaseStellung_t& b, const BitbaseZug_t& z) {
     b.epFeld = z.epVor;
 }
 
+namespace {
+
+// The state table is read at random: on 2 MB pages a read misses the TLB far
+// less often than on 4 KB pages. Asked for before the table is first
+// written, where the kernel hands out huge pages only on request.
+void reserviereGross(std::vector<std::uint8_t>& v, std::size_t bytes) {
+    v.reserve(bytes);
+    constexpr std::uintptr_t Seite = std::uintptr_t(2) << 20;
+    const std::uintptr_t a = (reinterpret_cast<std::uintptr_t>(v.data()) + Seite - 1) & ~(Seite - 1);
+    const std::uintptr_t e = (reinterpret_cast<std::uintptr_t>(v.data()) + bytes) & ~(Seite - 1);
+    if (e > a)
+        madvise(reinterpret_cast<void*>(a), e - a, MADV_HUGEPAGE);
+}
+
+}  // namespace
+
 bool berechneBitbase(const char* name, int threads, std::vector<std::uint8_t>& zustaende) {
     Gemeinsam_t g;
     if (!ausName(g.basis, name)) {
@@ -859,6 +926,7 @@ bool berechneBitbase(const char* name, int threads, std::vector<std::uint8_t>& z
         return false;
     }
     g.stellen = indexStellen(g.basis);
+    reserviereGross(g.zustaende.bytes, (g.basis.n + 3) / 4);
     g.zustaende.bytes.assign((g.basis.n + 3) / 4, 0);
     bool bauern[2] = {};
     for (int i = 0; i < g.basis.steinzahl(); ++i)
