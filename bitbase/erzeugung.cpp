@@ -82,6 +82,8 @@ struct Zustaende_t {
         const std::uint8_t v = std::atomic_ref<const std::uint8_t>(bytes[i >> 2]).load(std::memory_order_relaxed);
         return (v >> (2 * (i & 3))) & 3;
     }
+    // Starts loading the byte of index i into the cache.
+    void holeVor(std::uint64_t i) const { __builtin_prefetch(bytes.data() + (i >> 2)); }
     // Sets state z where the state was `von`; false if another thread was first.
     bool wechsle(std::uint64_t i, int von, int z) {
         std::atomic_ref<std::uint8_t> r(bytes[i >> 2]);
@@ -564,31 +566,32 @@ namespace {
 // The undecided positions before the win b of index i, by the `n` moves taken
 // back in `z`: new wins are pushed and counted; b is restored.
 std::uint64_t Arbeiter_t::vorgaenger(BitbaseStellung_t& b, std::uint64_t i, const BitbaseZug_t* z, int n) {
-    std::uint64_t gewinne = 0;
+    // All predecessors' indices first, their states loading meanwhile: most
+    // lie far apart in the table and are decided already.
+    std::uint64_t v[BitbaseMaxZuege];
     const bool fest = symmetrieFest(b);
     for (int j = 0; j < n; ++j) {
-        // Most predecessors are decided already: read their state before
-        // making the un-move.
-        std::uint64_t v = fest && z[j].geschlagen < 0 ? indexNachSchritt(g_.stellen, b, i, z[j].slot, z[j].nach)
-                                                      : KeinKurzerIndex;
-        const bool gemacht = v == KeinKurzerIndex;
-        if (gemacht) {
+        v[j] = fest && z[j].geschlagen < 0 ? indexNachSchritt(g_.stellen, b, i, z[j].slot, z[j].nach)
+                                           : KeinKurzerIndex;
+        if (v[j] == KeinKurzerIndex) {
             macheRueckzug(b, z[j]);
-            v = indexNach(b, i, z[j]);
-        }
-        if (g_.zustaende.lies(v) == 2) {
-            if (!gemacht)
-                macheRueckzug(b, z[j]);
-            // Side 0 to move wins by the move just taken back.
-            const int neu = b.amZug == 0 ? 3 : bewerte(b, v);
-            if (neu != 2 && g_.zustaende.wechsle(v, 2, neu) && neu == 3) {
-                ++gewinne;
-                schiebe(v);
-            }
-            nimmRueckzug(b, z[j]);
-        } else if (gemacht) {
+            v[j] = indexNach(b, i, z[j]);
             nimmRueckzug(b, z[j]);
         }
+        g_.zustaende.holeVor(v[j]);
+    }
+    std::uint64_t gewinne = 0;
+    for (int j = 0; j < n; ++j) {
+        if (g_.zustaende.lies(v[j]) != 2)
+            continue;
+        macheRueckzug(b, z[j]);
+        // Side 0 to move wins by the move just taken back.
+        const int neu = b.amZug == 0 ? 3 : bewerte(b, v[j]);
+        if (neu != 2 && g_.zustaende.wechsle(v[j], 2, neu) && neu == 3) {
+            ++gewinne;
+            schiebe(v[j]);
+        }
+        nimmRueckzug(b, z[j]);
     }
     return gewinne;
 }
