@@ -29,6 +29,9 @@ namespace {
 constexpr std::uint64_t Bereichsgroesse = 131072;  // indices per work item
 constexpr int MaxThreads = 32;                     // one sub-bitbase cache slot each
 constexpr int BitbaseMaxZuegeEinesSteins = 28;     // a queen's
+// The successor counts take N / 2 bytes beside the N / 4 of the states:
+// every five-piece name, no six-piece one.
+constexpr std::uint64_t MaxZaehlerBytes = std::uint64_t(1) << 31;
 
 bool da(const BitbaseStein_t& s) { return s.typ <= BitbaseAbwesend; }
 int letzteZeile(int seite) { return seite == 0 ? 0 : 7; }
@@ -151,6 +154,19 @@ struct Gemeinsam_t {
     // reaches a win by a move is found by taking the move back, captures
     // included, and the wins need no scans (see `ruecklauf`).
     bool ohneScan = false;
+    // Where ohneScan holds and the table is not too large: per position of
+    // side 1 to move, the number of its distinct successors not yet known
+    // as wins (0: look at its moves whenever one becomes a win). Counted
+    // once before the propagation; then every win of side 0 to move counts
+    // down its predecessors through the un-moves, and only a position whose
+    // count reaches 0 has its moves looked at. Shared by all threads, each
+    // byte counted down by compare-and-swap; indexed by `zaehlerPlatz`.
+    std::vector<std::int8_t> zaehler;
+
+    std::uint64_t zaehlerPlatz(std::uint64_t i) const {
+        const int a = stellen.amZugStelle;
+        return (i >> (a + 1)) << a | (i & ((std::uint64_t(1) << a) - 1));
+    }
 };
 
 class Arbeiter_t {
@@ -165,6 +181,9 @@ public:
     // Takes back the moves into the wins of the marking in [anfang, ende).
     std::uint64_t ruecklauf(std::uint64_t anfang, std::uint64_t ende);
     std::uint64_t propagiere();
+    // Counts the successors of the undecided positions of side 1 to move in
+    // [anfang, ende); decides those that reach a non-win or have no move.
+    void zaehleNachfolger(std::uint64_t anfang, std::uint64_t ende);
     Warteschlange_t& lokal() { return lokal_; }
     void schiebe(std::uint64_t i);
     void gibAb();  // all local entries to the shared queue, as far as they fit
@@ -172,6 +191,9 @@ public:
 private:
     std::uint64_t indexNach(const BitbaseStellung_t& b, std::uint64_t i, const BitbaseZug_t& z) const;
     int bewerte(BitbaseStellung_t& b, std::uint64_t i);
+    bool zaehleAb(std::uint64_t v);
+    bool gezaehlt(std::uint64_t i) const;
+    int nachfolger(BitbaseStellung_t& b, std::uint64_t i, std::uint64_t* v);
     std::uint64_t vorgaenger(BitbaseStellung_t& b, std::uint64_t i, const BitbaseZug_t* z, int n);
     int umwandlung(const BitbaseStellung_t& b, int slot);
     int unterBit(const BitbaseStellung_t& b);
@@ -565,6 +587,92 @@ namespace {
 
 // The undecided positions before the win b of index i, by the `n` moves taken
 // back in `z`: new wins are pushed and counted; b is restored.
+// The indices of all successors of b (index i), in move order; b is restored.
+int Arbeiter_t::nachfolger(BitbaseStellung_t& b, std::uint64_t i, std::uint64_t* v) {
+    const int seite = b.amZug;
+    const Bitboard eigen = belegung(b, seite), gegner = belegung(b, 1 - seite), belegt = eigen | gegner;
+    const bool fest = symmetrieFest(b);
+    int n = 0;
+    for (int slot = b.bereich[seite]; slot < b.bereich[seite + 1]; ++slot) {
+        const BitbaseStein_t& st = b.steine[slot];
+        if (!da(st))
+            continue;
+        if (!fest || st.typ == Bauer) {
+            BitbaseZug_t z[BitbaseMaxZuegeEinesSteins];
+            const int m = zuegeEinesSteins(b, slot, eigen, gegner, z);
+            for (int j = 0; j < m; ++j) {
+                macheBitbaseZug(b, z[j]);
+                v[n++] = indexNach(b, i, z[j]);
+                nimmBitbaseZug(b, z[j]);
+            }
+            continue;
+        }
+        for (Bitboard ziele = angriffe(st.typ, seite, st.feld, belegt) & ~eigen; ziele; ziele &= ziele - 1) {
+            const int nach = bits::lsb(ziele);
+            v[n] = gegner & bit(nach) ? KeinKurzerIndex : indexNachSchritt(g_.stellen, b, i, slot, nach);
+            if (v[n] == KeinKurzerIndex) {
+                BitbaseZug_t y = {std::uint8_t(st.feld), std::uint8_t(nach), std::uint8_t(slot), -1, -1, 0,
+                                  b.epFeld, std::int8_t(seite)};
+                macheBitbaseZug(b, y);
+                v[n] = index(g_.stellen, b);
+                nimmBitbaseZug(b, y);
+            }
+            ++n;
+        }
+    }
+    return n;
+}
+
+void Arbeiter_t::zaehleNachfolger(std::uint64_t anfang, std::uint64_t ende) {
+    BitbaseStellung_t b = g_.basis;
+    std::uint64_t v[BitbaseMaxZuege];
+    const std::uint64_t seite1 = std::uint64_t(1) << g_.stellen.amZugStelle;
+    for (std::uint64_t i = anfang; i < ende; ++i) {
+        if (!(i & seite1) || g_.zustaende.lies(i) != 2)
+            continue;
+        setzeIndex(b, i);
+        const int n = nachfolger(b, i, v);
+        int verschieden = 0;
+        bool keinGewinn = false;
+        for (int j = 0; j < n && !keinGewinn; ++j) {
+            const int zustand = g_.zustaende.lies(v[j]);
+            if (zustand == 0)
+                continue;
+            keinGewinn = zustand == 1;
+            // Two moves to images of one position share an index; the
+            // un-moves of that index reach this position at least once.
+            if (std::find(v, v + verschieden, v[j]) == v + verschieden)
+                v[verschieden++] = v[j];
+        }
+        if (keinGewinn || verschieden == 0)
+            g_.zustaende.wechsle(i, 2, 1);
+        else
+            g_.zaehler[g_.zaehlerPlatz(i)] = std::int8_t(std::min(verschieden, 127));
+    }
+}
+
+// One more successor of the undecided position v (side 1 to move) is a
+// win: true when all of them may be wins now. A count that reached 0 stays
+// there: where the un-moves of one successor reach v twice (symmetric
+// positions), v is counted down too far and its moves are looked at on
+// every new win after.
+bool Arbeiter_t::zaehleAb(std::uint64_t v) {
+    std::int8_t& z = g_.zaehler[g_.zaehlerPlatz(v)];
+    if (!g_.geteilt) {
+        if (z > 0)
+            --z;
+        return z == 0;
+    }
+    std::atomic_ref<std::int8_t> r(z);
+    std::int8_t alt = r.load(std::memory_order_acquire);
+    do {
+        if (alt <= 0)
+            return true;
+    } while (!r.compare_exchange_weak(alt, std::int8_t(alt - 1), std::memory_order_acq_rel,
+                                      std::memory_order_acquire));
+    return alt == 1;
+}
+
 std::uint64_t Arbeiter_t::vorgaenger(BitbaseStellung_t& b, std::uint64_t i, const BitbaseZug_t* z, int n) {
     // All predecessors' indices first, their states loading meanwhile: most
     // lie far apart in the table and are decided already.
@@ -580,15 +688,18 @@ std::uint64_t Arbeiter_t::vorgaenger(BitbaseStellung_t& b, std::uint64_t i, cons
         }
         g_.zustaende.holeVor(v[j]);
     }
+    const bool zaehlen = b.amZug == 0 && !g_.zaehler.empty();
     std::uint64_t gewinne = 0;
     for (int j = 0; j < n; ++j) {
-        if (g_.zustaende.lies(v[j]) != 2)
+        if (g_.zustaende.lies(v[j]) != 2 || (zaehlen && !zaehleAb(v[j])))
             continue;
         macheRueckzug(b, z[j]);
         // Side 0 to move wins by the move just taken back.
         const int neu = b.amZug == 0 ? 3 : bewerte(b, v[j]);
         if (neu != 2 && g_.zustaende.wechsle(v[j], 2, neu) && neu == 3) {
             ++gewinne;
+            if (zaehlen)
+                std::atomic_ref<std::int8_t>(g_.zaehler[g_.zaehlerPlatz(v[j])]).store(-1, std::memory_order_relaxed);
             schiebe(v[j]);
         }
         nimmRueckzug(b, z[j]);
@@ -606,6 +717,13 @@ std::uint64_t Arbeiter_t::propagiere() {
         gewinne += vorgaenger(b, i, z, erzeugeRueckzuege(b, z));
     }
     return gewinne;
+}
+
+// A position of side 1 to move that was undecided when the successors were
+// counted (it has a move, so it is no mate).
+bool Arbeiter_t::gezaehlt(std::uint64_t i) const {
+    return !g_.zaehler.empty() &&
+           std::atomic_ref<std::int8_t>(g_.zaehler[g_.zaehlerPlatz(i)]).load(std::memory_order_relaxed) != 0;
 }
 
 // The marking's wins are of three kinds: a capture just made (one piece of
@@ -631,7 +749,7 @@ std::uint64_t Arbeiter_t::ruecklauf(std::uint64_t anfang, std::uint64_t ende) {
         int n;
         if (abwesende == 1)
             n = erzeugeRueckschlaege(b, z);
-        else if (abwesende == 0 && (letzte || (b.amZug == 1 && imBitbaseSchach(b) && !hatLegalenZug(b))))
+        else if (abwesende == 0 && (letzte || (b.amZug == 1 && !gezaehlt(i) && imBitbaseSchach(b) && !hatLegalenZug(b))))
             n = erzeugeRueckzuege(b, z);
         else
             continue;
@@ -692,6 +810,8 @@ bool erzeugeEinzeln(Gemeinsam_t& g) {
     std::printf("%s: Iteration 0 fertig\n", name);
     std::fflush(stdout);  // a reader of a pipe sees each phase as it ends
     g.verloren = false;
+    if (!g.zaehler.empty())
+        a.zaehleNachfolger(0, n);
     const std::uint64_t erste = g.ohneScan ? a.ruecklauf(0, n) : a.propagiere();
     std::printf("%s: Iteration 1: %llu\n", name, (unsigned long long)erste);
     std::fflush(stdout);
@@ -731,6 +851,7 @@ bool erzeugeParallel(Gemeinsam_t& g, int threads) {
     std::atomic<int> beschaeftigt{0};
     std::uint64_t lo = 0, hi = n;
     int iteration = 0;
+    bool zaehlPhase = false;  // between iterations 0 and 1: the successors are counted
     auto leereGeteilte = [&](Arbeiter_t& a) {
         for (;;) {
             bool arbeit = false;
@@ -759,7 +880,9 @@ bool erzeugeParallel(Gemeinsam_t& g, int threads) {
             if (anfang >= hi || g.fehler)
                 break;
             const std::uint64_t ende = std::min(hi, anfang + Bereichsgroesse);
-            if (iteration == 0) {
+            if (zaehlPhase) {
+                a.zaehleNachfolger(anfang, ende);
+            } else if (iteration == 0) {
                 if (!a.markiere(anfang, ende))
                     return;
             } else {
@@ -790,6 +913,11 @@ bool erzeugeParallel(Gemeinsam_t& g, int threads) {
     std::fflush(stdout);
     // Iteration 1 takes back the moves into the marking's wins, or else only
     // drains the queue of iteration 0's wins.
+    if (!g.zaehler.empty()) {
+        zaehlPhase = true;
+        phase();
+        zaehlPhase = false;
+    }
     iteration = 1;
     lo = 0;
     hi = g.ohneScan ? n : 0;
@@ -910,7 +1038,8 @@ namespace {
 // The state table is read at random: on 2 MB pages a read misses the TLB far
 // less often than on 4 KB pages. Asked for before the table is first
 // written, where the kernel hands out huge pages only on request.
-void reserviereGross(std::vector<std::uint8_t>& v, std::size_t bytes) {
+template <typename T>
+void reserviereGross(std::vector<T>& v, std::size_t bytes) {
     v.reserve(bytes);
     constexpr std::uintptr_t Seite = std::uintptr_t(2) << 20;
     const std::uintptr_t a = (reinterpret_cast<std::uintptr_t>(v.data()) + Seite - 1) & ~(Seite - 1);
@@ -935,6 +1064,10 @@ bool berechneBitbase(const char* name, int threads, std::vector<std::uint8_t>& z
     for (int i = 0; i < g.basis.steinzahl(); ++i)
         bauern[g.basis.seite(i)] |= g.basis.steine[i].typ == Bauer;
     g.ohneScan = !(bauern[0] && bauern[1]);
+    if (g.ohneScan && g.basis.n / 2 <= MaxZaehlerBytes && g.basis.bereich[1] > 1) {
+        reserviereGross(g.zaehler, g.basis.n / 2);
+        g.zaehler.assign(g.basis.n / 2, 0);
+    }
     threads = std::min(threads, MaxThreads);
     bool gut = true;
     if (g.basis.bereich[1] == 1)
