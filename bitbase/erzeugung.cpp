@@ -32,6 +32,9 @@ constexpr int BitbaseMaxZuegeEinesSteins = 28;     // a queen's
 // The successor counts take N / 2 bytes beside the N / 4 of the states:
 // every five-piece name, no six-piece one.
 constexpr std::uint64_t MaxZaehlerBytes = std::uint64_t(1) << 31;
+constexpr std::int8_t ZaehlerNeu = 0;      // no successor has become a win yet
+constexpr std::int8_t ZaehlerEinmal = -1;  // one has: its moves were looked at
+constexpr std::int8_t ZaehlerAus = -2;     // look at the moves on every new win
 
 bool da(const BitbaseStein_t& s) { return s.typ <= BitbaseAbwesend; }
 int letzteZeile(int seite) { return seite == 0 ? 0 : 7; }
@@ -154,13 +157,12 @@ struct Gemeinsam_t {
     // reaches a win by a move is found by taking the move back, captures
     // included, and the wins need no scans (see `ruecklauf`).
     bool ohneScan = false;
+    std::uint64_t queue = 0;  // entries of each queue, a power of two; 0: queueKapazitaet
     // Where ohneScan holds and the table is not too large: per position of
-    // side 1 to move, the number of its distinct successors not yet known
-    // as wins (0: look at its moves whenever one becomes a win). Counted
-    // once before the propagation; then every win of side 0 to move counts
-    // down its predecessors through the un-moves, and only a position whose
-    // count reaches 0 has its moves looked at. Shared by all threads, each
-    // byte counted down by compare-and-swap; indexed by `zaehlerPlatz`.
+    // side 1 to move, how many of its distinct successors are still to
+    // become wins (above 0; see `zaehleAb`), or ZaehlerNeu, ZaehlerEinmal,
+    // ZaehlerAus. Shared by all threads, each byte changed by
+    // compare-and-swap; indexed by `zaehlerPlatz`.
     std::vector<std::int8_t> zaehler;
 
     std::uint64_t zaehlerPlatz(std::uint64_t i) const {
@@ -181,9 +183,6 @@ public:
     // Takes back the moves into the wins of the marking in [anfang, ende).
     std::uint64_t ruecklauf(std::uint64_t anfang, std::uint64_t ende);
     std::uint64_t propagiere();
-    // Counts the successors of the undecided positions of side 1 to move in
-    // [anfang, ende); decides those that reach a non-win or have no move.
-    void zaehleNachfolger(std::uint64_t anfang, std::uint64_t ende);
     Warteschlange_t& lokal() { return lokal_; }
     void schiebe(std::uint64_t i);
     void gibAb();  // all local entries to the shared queue, as far as they fit
@@ -191,7 +190,7 @@ public:
 private:
     std::uint64_t indexNach(const BitbaseStellung_t& b, std::uint64_t i, const BitbaseZug_t& z) const;
     int bewerte(BitbaseStellung_t& b, std::uint64_t i);
-    bool zaehleAb(std::uint64_t v);
+    bool zaehleAb(BitbaseStellung_t& b, const BitbaseZug_t& z, std::uint64_t v);
     bool gezaehlt(std::uint64_t i) const;
     int nachfolger(BitbaseStellung_t& b, std::uint64_t i, std::uint64_t* v);
     std::uint64_t vorgaenger(BitbaseStellung_t& b, std::uint64_t i, const BitbaseZug_t* z, int n);
@@ -623,54 +622,62 @@ int Arbeiter_t::nachfolger(BitbaseStellung_t& b, std::uint64_t i, std::uint64_t*
     return n;
 }
 
-void Arbeiter_t::zaehleNachfolger(std::uint64_t anfang, std::uint64_t ende) {
-    BitbaseStellung_t b = g_.basis;
-    std::uint64_t v[BitbaseMaxZuege];
-    const std::uint64_t seite1 = std::uint64_t(1) << g_.stellen.amZugStelle;
-    for (std::uint64_t i = anfang; i < ende; ++i) {
-        if (!(i & seite1) || g_.zustaende.lies(i) != 2)
-            continue;
-        setzeIndex(b, i);
-        const int n = nachfolger(b, i, v);
-        int verschieden = 0;
-        bool keinGewinn = false;
-        for (int j = 0; j < n && !keinGewinn; ++j) {
-            const int zustand = g_.zustaende.lies(v[j]);
-            if (zustand == 0)
-                continue;
-            keinGewinn = zustand == 1;
-            // Two moves to images of one position share an index; the
-            // un-moves of that index reach this position at least once.
-            if (std::find(v, v + verschieden, v[j]) == v + verschieden)
-                v[verschieden++] = v[j];
-        }
-        if (keinGewinn || verschieden == 0)
-            g_.zustaende.wechsle(i, 2, 1);
-        else
-            g_.zaehler[g_.zaehlerPlatz(i)] = std::int8_t(std::min(verschieden, 127));
-    }
-}
-
-// One more successor of the undecided position v (side 1 to move) is a
-// win: true when all of them may be wins now. A count that reached 0 stays
-// there: where the un-moves of one successor reach v twice (symmetric
-// positions), v is counted down too far and its moves are looked at on
-// every new win after.
-bool Arbeiter_t::zaehleAb(std::uint64_t v) {
-    std::int8_t& z = g_.zaehler[g_.zaehlerPlatz(v)];
-    if (!g_.geteilt) {
-        if (z > 0)
-            --z;
-        return z == 0;
-    }
-    std::atomic_ref<std::int8_t> r(z);
-    std::int8_t alt = r.load(std::memory_order_acquire);
-    do {
-        if (alt <= 0)
+// One more successor of the undecided position v (side 1 to move; b, made
+// from the win by the un-move z) is a win: true when v's moves are to be
+// looked at. The first time they are, as without a count: most positions
+// are reached once or twice. The second time v's distinct successors are
+// counted (a successor that is no win decides v at once), less the two
+// reached so far; from then on each win counts v down, and the moves are
+// looked at when the count runs out. The un-moves of one successor may
+// reach a symmetric position twice; then the count runs out too early and
+// the moves are looked at on every new win after, as without a count.
+bool Arbeiter_t::zaehleAb(BitbaseStellung_t& b, const BitbaseZug_t& z, std::uint64_t v) {
+    std::int8_t& zaehler = g_.zaehler[g_.zaehlerPlatz(v)];
+    const bool parallel = g_.geteilt != nullptr;
+    auto lade = [&] {
+        return parallel ? std::atomic_ref<std::int8_t>(zaehler).load(std::memory_order_acquire) : zaehler;
+    };
+    // Replaces alt by neu unless another thread was first (alt then reloaded).
+    auto tausche = [&](std::int8_t& alt, std::int8_t neu) {
+        if (!parallel) {
+            zaehler = neu;
             return true;
-    } while (!r.compare_exchange_weak(alt, std::int8_t(alt - 1), std::memory_order_acq_rel,
-                                      std::memory_order_acquire));
-    return alt == 1;
+        }
+        return std::atomic_ref<std::int8_t>(zaehler).compare_exchange_strong(alt, neu, std::memory_order_acq_rel,
+                                                                             std::memory_order_acquire);
+    };
+    std::int8_t alt = lade();
+    for (;;) {
+        if (alt == ZaehlerNeu) {
+            if (tausche(alt, ZaehlerEinmal))
+                return true;
+        } else if (alt == ZaehlerAus) {
+            return true;
+        } else if (alt > 0) {
+            const std::int8_t neu = alt == 1 ? ZaehlerAus : std::int8_t(alt - 1);
+            if (tausche(alt, neu))
+                return neu == ZaehlerAus;
+        } else {
+            std::uint64_t n[BitbaseMaxZuege];
+            macheRueckzug(b, z);
+            const int m = nachfolger(b, v, n);
+            nimmRueckzug(b, z);
+            int verschieden = 0;
+            for (int j = 0; j < m; ++j) {
+                const int zustand = g_.zustaende.lies(n[j]);
+                if (zustand == 1) {
+                    g_.zustaende.wechsle(v, 2, 1);
+                    return false;
+                }
+                if (zustand != 0 && std::find(n, n + verschieden, n[j]) == n + verschieden)
+                    n[verschieden++] = n[j];
+            }
+            const int rest = std::min(verschieden - 2, 127);
+            const std::int8_t neu = rest <= 0 ? ZaehlerAus : std::int8_t(rest);
+            if (tausche(alt, neu))
+                return neu == ZaehlerAus;
+        }
+    }
 }
 
 std::uint64_t Arbeiter_t::vorgaenger(BitbaseStellung_t& b, std::uint64_t i, const BitbaseZug_t* z, int n) {
@@ -691,15 +698,13 @@ std::uint64_t Arbeiter_t::vorgaenger(BitbaseStellung_t& b, std::uint64_t i, cons
     const bool zaehlen = b.amZug == 0 && !g_.zaehler.empty();
     std::uint64_t gewinne = 0;
     for (int j = 0; j < n; ++j) {
-        if (g_.zustaende.lies(v[j]) != 2 || (zaehlen && !zaehleAb(v[j])))
+        if (g_.zustaende.lies(v[j]) != 2 || (zaehlen && !zaehleAb(b, z[j], v[j])))
             continue;
         macheRueckzug(b, z[j]);
         // Side 0 to move wins by the move just taken back.
         const int neu = b.amZug == 0 ? 3 : bewerte(b, v[j]);
         if (neu != 2 && g_.zustaende.wechsle(v[j], 2, neu) && neu == 3) {
             ++gewinne;
-            if (zaehlen)
-                std::atomic_ref<std::int8_t>(g_.zaehler[g_.zaehlerPlatz(v[j])]).store(-1, std::memory_order_relaxed);
             schiebe(v[j]);
         }
         nimmRueckzug(b, z[j]);
@@ -719,11 +724,11 @@ std::uint64_t Arbeiter_t::propagiere() {
     return gewinne;
 }
 
-// A position of side 1 to move that was undecided when the successors were
-// counted (it has a move, so it is no mate).
+// A position of side 1 to move that the propagation reached while it was
+// undecided (so it has a move and is no mate).
 bool Arbeiter_t::gezaehlt(std::uint64_t i) const {
     return !g_.zaehler.empty() &&
-           std::atomic_ref<std::int8_t>(g_.zaehler[g_.zaehlerPlatz(i)]).load(std::memory_order_relaxed) != 0;
+           std::atomic_ref<std::int8_t>(g_.zaehler[g_.zaehlerPlatz(i)]).load(std::memory_order_relaxed) != ZaehlerNeu;
 }
 
 // The marking's wins are of three kinds: a capture just made (one piece of
@@ -800,7 +805,7 @@ constexpr std::uint64_t UnterCacheBytes = 40123123;
 bool erzeugeEinzeln(Gemeinsam_t& g) {
     const char* name = g.basis.name;
     const std::uint64_t n = g.basis.n;
-    Arbeiter_t a(g, queueKapazitaet(n), UnterCacheBytes);
+    Arbeiter_t a(g, g.queue ? g.queue : queueKapazitaet(n), UnterCacheBytes);
     if (!a.markiere(0, n))
         return false;
     if (!hatGewinn(g.zustaende, n)) {
@@ -810,13 +815,15 @@ bool erzeugeEinzeln(Gemeinsam_t& g) {
     std::printf("%s: Iteration 0 fertig\n", name);
     std::fflush(stdout);  // a reader of a pipe sees each phase as it ends
     g.verloren = false;
-    if (!g.zaehler.empty())
-        a.zaehleNachfolger(0, n);
     const std::uint64_t erste = g.ohneScan ? a.ruecklauf(0, n) : a.propagiere();
     std::printf("%s: Iteration 1: %llu\n", name, (unsigned long long)erste);
     std::fflush(stdout);
     if (fertigOhneScan(g, 2))
         return true;
+    // A win dropped by a full queue never counted its predecessors down,
+    // so the counts are no longer to be trusted: from here on every new win
+    // looks at its predecessors' moves again.
+    g.zaehler = {};
     std::uint64_t lo = 0, hi = n;
     for (int k = 2;; ++k) {
         while (lo < hi && g.zustaende.lies(lo) != 2)
@@ -841,17 +848,17 @@ bool erzeugeEinzeln(Gemeinsam_t& g) {
 bool erzeugeParallel(Gemeinsam_t& g, int threads) {
     const char* name = g.basis.name;
     const std::uint64_t n = g.basis.n;
-    g.geteilt = std::make_unique<Warteschlange_t>(queueKapazitaet(n));
+    const std::uint64_t queue = g.queue ? g.queue : queueKapazitaet(n);
+    g.geteilt = std::make_unique<Warteschlange_t>(queue);
     const std::uint64_t cacheBytes = std::max<std::uint64_t>(n / 389, 4u << 20);
     std::vector<std::unique_ptr<Arbeiter_t>> arbeiter;
     for (int t = 0; t < threads; ++t)
-        arbeiter.push_back(std::make_unique<Arbeiter_t>(g, queueKapazitaet(n), cacheBytes));
+        arbeiter.push_back(std::make_unique<Arbeiter_t>(g, queue, cacheBytes));
 
     std::atomic<std::uint64_t> naechster{0}, gewinne{0};
     std::atomic<int> beschaeftigt{0};
     std::uint64_t lo = 0, hi = n;
     int iteration = 0;
-    bool zaehlPhase = false;  // between iterations 0 and 1: the successors are counted
     auto leereGeteilte = [&](Arbeiter_t& a) {
         for (;;) {
             bool arbeit = false;
@@ -880,9 +887,7 @@ bool erzeugeParallel(Gemeinsam_t& g, int threads) {
             if (anfang >= hi || g.fehler)
                 break;
             const std::uint64_t ende = std::min(hi, anfang + Bereichsgroesse);
-            if (zaehlPhase) {
-                a.zaehleNachfolger(anfang, ende);
-            } else if (iteration == 0) {
+            if (iteration == 0) {
                 if (!a.markiere(anfang, ende))
                     return;
             } else {
@@ -913,11 +918,6 @@ bool erzeugeParallel(Gemeinsam_t& g, int threads) {
     std::fflush(stdout);
     // Iteration 1 takes back the moves into the marking's wins, or else only
     // drains the queue of iteration 0's wins.
-    if (!g.zaehler.empty()) {
-        zaehlPhase = true;
-        phase();
-        zaehlPhase = false;
-    }
     iteration = 1;
     lo = 0;
     hi = g.ohneScan ? n : 0;
@@ -927,6 +927,10 @@ bool erzeugeParallel(Gemeinsam_t& g, int threads) {
     std::fflush(stdout);
     if (fertigOhneScan(g, 2))
         return true;
+    // A win dropped by a full queue never counted its predecessors down,
+    // so the counts are no longer to be trusted: from here on every new win
+    // looks at its predecessors' moves again.
+    g.zaehler = {};
     for (iteration = 2;; ++iteration) {
         lo = 0, hi = n;
         while (lo < hi && g.zustaende.lies(lo) != 2)
@@ -1050,8 +1054,9 @@ void reserviereGross(std::vector<T>& v, std::size_t bytes) {
 
 }  // namespace
 
-bool berechneBitbase(const char* name, int threads, std::vector<std::uint8_t>& zustaende) {
+bool berechneBitbase(const char* name, int threads, std::vector<std::uint8_t>& zustaende, std::uint64_t queue) {
     Gemeinsam_t g;
+    g.queue = queue;
     if (!ausName(g.basis, name)) {
         std::fprintf(stderr, "bitbase: \"%s\" is not a bitbase name (3 to 6 letters of KDTLSB, K first, two K)\n",
                      name);
