@@ -146,14 +146,18 @@ def indexzahl(name):
 
 def speicher_mb(name, threads=1):
     """A bound of a creation's peak memory in MB: the state table (2 bits an
-    index), the work queue, the caches of smaller bitbases, the writer's
-    table of distinct blocks and the program itself."""
+    index), the successor counts (a byte for every second index, where not
+    both sides have pawns and they take at most 2 GB), the work queue, the
+    caches of smaller bitbases, the writer's table of distinct blocks and
+    the program itself."""
     n = indexzahl(name)
+    s0, s1 = zerlege(name)
+    zaehler = n // 2 if s0 and not ("B" in s0 and "B" in s1) and n // 2 <= 2**31 else 0
     q = (n >> 11) | (n >> 12)
     for k in (1, 2, 4, 8, 16, 32):
         q |= q >> k
     queue = max(q + 1, 2**20) * 8
-    summe = n // 4 + queue + (n // 4096) * 64 + 64 * 2**20
+    summe = n // 4 + zaehler + queue + (n // 4096) * 64 + 64 * 2**20
     if threads < 2:
         summe += 150123123 if len(name) >= 6 else 40123123
     else:  # each worker: its own queue and cache

@@ -18,6 +18,8 @@
 #include <thread>
 #include <vector>
 
+#include <sys/mman.h>
+
 #include "bitbase/cache.h"
 #include "bitbase/codec.h"
 #include "board/angriffe.h"
@@ -26,6 +28,13 @@ namespace {
 
 constexpr std::uint64_t Bereichsgroesse = 131072;  // indices per work item
 constexpr int MaxThreads = 32;                     // one sub-bitbase cache slot each
+constexpr int BitbaseMaxZuegeEinesSteins = 28;     // a queen's
+// The successor counts take N / 2 bytes beside the N / 4 of the states:
+// every five-piece name, no six-piece one.
+constexpr std::uint64_t MaxZaehlerBytes = std::uint64_t(1) << 31;
+constexpr std::int8_t ZaehlerNeu = 0;      // no successor has become a win yet
+constexpr std::int8_t ZaehlerEinmal = -1;  // one has: its moves were looked at
+constexpr std::int8_t ZaehlerAus = -2;     // look at the moves on every new win
 
 bool da(const BitbaseStein_t& s) { return s.typ <= BitbaseAbwesend; }
 int letzteZeile(int seite) { return seite == 0 ? 0 : 7; }
@@ -79,6 +88,8 @@ struct Zustaende_t {
         const std::uint8_t v = std::atomic_ref<const std::uint8_t>(bytes[i >> 2]).load(std::memory_order_relaxed);
         return (v >> (2 * (i & 3))) & 3;
     }
+    // Starts loading the byte of index i into the cache.
+    void holeVor(std::uint64_t i) const { __builtin_prefetch(bytes.data() + (i >> 2)); }
     // Sets state z where the state was `von`; false if another thread was first.
     bool wechsle(std::uint64_t i, int von, int z) {
         std::atomic_ref<std::uint8_t> r(bytes[i >> 2]);
@@ -146,6 +157,18 @@ struct Gemeinsam_t {
     // reaches a win by a move is found by taking the move back, captures
     // included, and the wins need no scans (see `ruecklauf`).
     bool ohneScan = false;
+    std::uint64_t queue = 0;  // entries of each queue, a power of two; 0: queueKapazitaet
+    // Where ohneScan holds and the table is not too large: per position of
+    // side 1 to move, how many of its distinct successors are still to
+    // become wins (above 0; see `zaehleAb`), or ZaehlerNeu, ZaehlerEinmal,
+    // ZaehlerAus. Shared by all threads, each byte changed by
+    // compare-and-swap; indexed by `zaehlerPlatz`.
+    std::vector<std::int8_t> zaehler;
+
+    std::uint64_t zaehlerPlatz(std::uint64_t i) const {
+        const int a = stellen.amZugStelle;
+        return (i >> (a + 1)) << a | (i & ((std::uint64_t(1) << a) - 1));
+    }
 };
 
 class Arbeiter_t {
@@ -167,6 +190,9 @@ public:
 private:
     std::uint64_t indexNach(const BitbaseStellung_t& b, std::uint64_t i, const BitbaseZug_t& z) const;
     int bewerte(BitbaseStellung_t& b, std::uint64_t i);
+    bool zaehleAb(BitbaseStellung_t& b, const BitbaseZug_t& z, std::uint64_t v);
+    bool gezaehlt(std::uint64_t i) const;
+    int nachfolger(BitbaseStellung_t& b, std::uint64_t i, std::uint64_t* v);
     std::uint64_t vorgaenger(BitbaseStellung_t& b, std::uint64_t i, const BitbaseZug_t* z, int n);
     int umwandlung(const BitbaseStellung_t& b, int slot);
     int unterBit(const BitbaseStellung_t& b);
@@ -278,6 +304,39 @@ bool ungenuegend(const BitbaseStellung_t& b) {
            (nurLaeufer && ((laeufer & HelleFelder) == 0 || (laeufer & ~HelleFelder) == 0));
 }
 
+// The forward moves of the present piece in `slot` of the side to move.
+int zuegeEinesSteins(const BitbaseStellung_t& b, int slot, Bitboard eigen, Bitboard gegner, BitbaseZug_t* zuege) {
+    const int s = b.amZug;
+    const Bitboard belegt = eigen | gegner;
+    const BitbaseStein_t& st = b.steine[slot];
+    int n = 0;
+    auto neu = [&](int nach, int ep) {
+        zuege[n++] = {std::uint8_t(st.feld), std::uint8_t(nach), std::uint8_t(slot), std::int8_t(ep), -1,
+                      0, b.epFeld, std::int8_t(b.amZug)};
+    };
+    if (st.typ == Bauer) {
+        const int zeile = st.feld >> 3;
+        if (zeile == letzteZeile(s))
+            return 0;
+        const int vor = s == 0 ? -8 : 8;
+        const int t = st.feld + vor;
+        if (!(belegt & bit(t))) {
+            neu(t, -1);
+            if (zeile == (s == 0 ? 6 : 1) && !(belegt & bit(t + vor)))
+                neu(t + vor, t);
+        }
+        Bitboard ziele = gegner;
+        if (b.epFeld >= 0)
+            ziele |= bit(b.epFeld);
+        for (Bitboard z = bauerAngriffe(s, st.feld) & ziele; z; z &= z - 1)
+            neu(bits::lsb(z), -1);
+        return n;
+    }
+    for (Bitboard z = angriffe(st.typ, s, st.feld, belegt) & ~eigen; z; z &= z - 1)
+        neu(bits::lsb(z), -1);
+    return n;
+}
+
 bool hatLegalenZug(BitbaseStellung_t& b) {
     BitbaseZug_t z[BitbaseMaxZuege];
     const int n = erzeugeBitbaseZuege(b, z);
@@ -348,33 +407,62 @@ bool Arbeiter_t::markiere(std::uint64_t anfang, std::uint64_t ende) {
 // the short way where z captures nothing and no en-passant square is set
 // before or after it.
 std::uint64_t Arbeiter_t::indexNach(const BitbaseStellung_t& b, std::uint64_t i, const BitbaseZug_t& z) const {
-    return z.geschlagen < 0 && z.epNach < 0 && z.epVor < 0 ? indexNachZug(g_.stellen, b, i, z.slot) : index(b);
+    return z.geschlagen < 0 && z.epNach < 0 && z.epVor < 0 ? indexNachZug(g_.stellen, b, i, z.slot) : index(g_.stellen, b);
 }
 
 // New state of the undecided position b of index i (1, 2 or 3); b is restored. Side 1 to
 // move stays undecided at its first undecided move, even where a later move
 // would reach a non-win (1): both leave the position a non-win unless every
 // move becomes a win, so the wins found are the same and the work is less.
+// The moves are made one piece at a time, since the look often stops at the
+// first; where the symmetry holds, a step's index is found without making it.
 int Arbeiter_t::bewerte(BitbaseStellung_t& b, std::uint64_t i) {
-    BitbaseZug_t z[BitbaseMaxZuege];
-    const int n = erzeugeBitbaseZuege(b, z);
-    if (n == 0)
-        return 1;
     const int seite = b.amZug;
-    bool offen = false, gewinn = false;
-    for (int j = 0; j < n; ++j) {
-        macheBitbaseZug(b, z[j]);
-        const int s = g_.zustaende.lies(indexNach(b, i, z[j]));
-        nimmBitbaseZug(b, z[j]);
-        if (seite == 0 && s == 3)
-            return 3;
-        if (seite == 1 && s == 1)
-            return 1;
-        if (seite == 1 && s == 2)
-            return 2;
-        offen |= s == 2;
-        gewinn |= s == 3;
+    const Bitboard eigen = belegung(b, seite), gegner = belegung(b, 1 - seite), belegt = eigen | gegner;
+    const bool fest = symmetrieFest(b);
+    bool zug = false, offen = false, gewinn = false;
+    for (int slot = b.bereich[seite]; slot < b.bereich[seite + 1]; ++slot) {
+        const BitbaseStein_t& st = b.steine[slot];
+        if (!da(st))
+            continue;
+        BitbaseZug_t z[BitbaseMaxZuegeEinesSteins];
+        int n = 0;
+        if (!fest || st.typ == Bauer)
+            n = zuegeEinesSteins(b, slot, eigen, gegner, z);
+        Bitboard ziele = fest && st.typ != Bauer ? angriffe(st.typ, seite, st.feld, belegt) & ~eigen : 0;
+        for (int j = 0; j < n || ziele; ++j) {
+            std::uint64_t v = KeinKurzerIndex;
+            if (ziele) {
+                const int nach = bits::lsb(ziele);
+                ziele &= ziele - 1;
+                if (!(gegner & bit(nach)))
+                    v = indexNachSchritt(g_.stellen, b, i, slot, nach);
+                if (v == KeinKurzerIndex) {
+                    BitbaseZug_t y = {std::uint8_t(st.feld), std::uint8_t(nach), std::uint8_t(slot), -1, -1, 0,
+                                      b.epFeld, std::int8_t(seite)};
+                    macheBitbaseZug(b, y);
+                    v = index(g_.stellen, b);
+                    nimmBitbaseZug(b, y);
+                }
+            } else {
+                macheBitbaseZug(b, z[j]);
+                v = indexNach(b, i, z[j]);
+                nimmBitbaseZug(b, z[j]);
+            }
+            zug = true;
+            const int s = g_.zustaende.lies(v);
+            if (seite == 0 && s == 3)
+                return 3;
+            if (seite == 1 && s == 1)
+                return 1;
+            if (seite == 1 && s == 2)
+                return 2;
+            offen |= s == 2;
+            gewinn |= s == 3;
+        }
     }
+    if (!zug)
+        return 1;
     if (offen)
         return 2;
     return seite == 1 && gewinn ? 3 : 1;
@@ -498,18 +586,126 @@ namespace {
 
 // The undecided positions before the win b of index i, by the `n` moves taken
 // back in `z`: new wins are pushed and counted; b is restored.
+// The indices of all successors of b (index i), in move order; b is restored.
+int Arbeiter_t::nachfolger(BitbaseStellung_t& b, std::uint64_t i, std::uint64_t* v) {
+    const int seite = b.amZug;
+    const Bitboard eigen = belegung(b, seite), gegner = belegung(b, 1 - seite), belegt = eigen | gegner;
+    const bool fest = symmetrieFest(b);
+    int n = 0;
+    for (int slot = b.bereich[seite]; slot < b.bereich[seite + 1]; ++slot) {
+        const BitbaseStein_t& st = b.steine[slot];
+        if (!da(st))
+            continue;
+        if (!fest || st.typ == Bauer) {
+            BitbaseZug_t z[BitbaseMaxZuegeEinesSteins];
+            const int m = zuegeEinesSteins(b, slot, eigen, gegner, z);
+            for (int j = 0; j < m; ++j) {
+                macheBitbaseZug(b, z[j]);
+                v[n++] = indexNach(b, i, z[j]);
+                nimmBitbaseZug(b, z[j]);
+            }
+            continue;
+        }
+        for (Bitboard ziele = angriffe(st.typ, seite, st.feld, belegt) & ~eigen; ziele; ziele &= ziele - 1) {
+            const int nach = bits::lsb(ziele);
+            v[n] = gegner & bit(nach) ? KeinKurzerIndex : indexNachSchritt(g_.stellen, b, i, slot, nach);
+            if (v[n] == KeinKurzerIndex) {
+                BitbaseZug_t y = {std::uint8_t(st.feld), std::uint8_t(nach), std::uint8_t(slot), -1, -1, 0,
+                                  b.epFeld, std::int8_t(seite)};
+                macheBitbaseZug(b, y);
+                v[n] = index(g_.stellen, b);
+                nimmBitbaseZug(b, y);
+            }
+            ++n;
+        }
+    }
+    return n;
+}
+
+// One more successor of the undecided position v (side 1 to move; b, made
+// from the win by the un-move z) is a win: true when v's moves are to be
+// looked at. The first time they are, as without a count: most positions
+// are reached once or twice. The second time v's distinct successors are
+// counted (a successor that is no win decides v at once), less the two
+// reached so far; from then on each win counts v down, and the moves are
+// looked at when the count runs out. The un-moves of one successor may
+// reach a symmetric position twice; then the count runs out too early and
+// the moves are looked at on every new win after, as without a count.
+bool Arbeiter_t::zaehleAb(BitbaseStellung_t& b, const BitbaseZug_t& z, std::uint64_t v) {
+    std::int8_t& zaehler = g_.zaehler[g_.zaehlerPlatz(v)];
+    const bool parallel = g_.geteilt != nullptr;
+    auto lade = [&] {
+        return parallel ? std::atomic_ref<std::int8_t>(zaehler).load(std::memory_order_acquire) : zaehler;
+    };
+    // Replaces alt by neu unless another thread was first (alt then reloaded).
+    auto tausche = [&](std::int8_t& alt, std::int8_t neu) {
+        if (!parallel) {
+            zaehler = neu;
+            return true;
+        }
+        return std::atomic_ref<std::int8_t>(zaehler).compare_exchange_strong(alt, neu, std::memory_order_acq_rel,
+                                                                             std::memory_order_acquire);
+    };
+    std::int8_t alt = lade();
+    for (;;) {
+        if (alt == ZaehlerNeu) {
+            if (tausche(alt, ZaehlerEinmal))
+                return true;
+        } else if (alt == ZaehlerAus) {
+            return true;
+        } else if (alt > 0) {
+            const std::int8_t neu = alt == 1 ? ZaehlerAus : std::int8_t(alt - 1);
+            if (tausche(alt, neu))
+                return neu == ZaehlerAus;
+        } else {
+            std::uint64_t n[BitbaseMaxZuege];
+            macheRueckzug(b, z);
+            const int m = nachfolger(b, v, n);
+            nimmRueckzug(b, z);
+            int verschieden = 0;
+            for (int j = 0; j < m; ++j) {
+                const int zustand = g_.zustaende.lies(n[j]);
+                if (zustand == 1) {
+                    g_.zustaende.wechsle(v, 2, 1);
+                    return false;
+                }
+                if (zustand != 0 && std::find(n, n + verschieden, n[j]) == n + verschieden)
+                    n[verschieden++] = n[j];
+            }
+            const int rest = std::min(verschieden - 2, 127);
+            const std::int8_t neu = rest <= 0 ? ZaehlerAus : std::int8_t(rest);
+            if (tausche(alt, neu))
+                return neu == ZaehlerAus;
+        }
+    }
+}
+
 std::uint64_t Arbeiter_t::vorgaenger(BitbaseStellung_t& b, std::uint64_t i, const BitbaseZug_t* z, int n) {
+    // All predecessors' indices first, their states loading meanwhile: most
+    // lie far apart in the table and are decided already.
+    std::uint64_t v[BitbaseMaxZuege];
+    const bool fest = symmetrieFest(b);
+    for (int j = 0; j < n; ++j) {
+        v[j] = fest && z[j].geschlagen < 0 ? indexNachSchritt(g_.stellen, b, i, z[j].slot, z[j].nach)
+                                           : KeinKurzerIndex;
+        if (v[j] == KeinKurzerIndex) {
+            macheRueckzug(b, z[j]);
+            v[j] = indexNach(b, i, z[j]);
+            nimmRueckzug(b, z[j]);
+        }
+        g_.zustaende.holeVor(v[j]);
+    }
+    const bool zaehlen = b.amZug == 0 && !g_.zaehler.empty();
     std::uint64_t gewinne = 0;
     for (int j = 0; j < n; ++j) {
+        if (g_.zustaende.lies(v[j]) != 2 || (zaehlen && !zaehleAb(b, z[j], v[j])))
+            continue;
         macheRueckzug(b, z[j]);
-        const std::uint64_t v = indexNach(b, i, z[j]);
-        if (g_.zustaende.lies(v) == 2) {
-            // Side 0 to move wins by the move just taken back.
-            const int neu = b.amZug == 0 ? 3 : bewerte(b, v);
-            if (neu != 2 && g_.zustaende.wechsle(v, 2, neu) && neu == 3) {
-                ++gewinne;
-                schiebe(v);
-            }
+        // Side 0 to move wins by the move just taken back.
+        const int neu = b.amZug == 0 ? 3 : bewerte(b, v[j]);
+        if (neu != 2 && g_.zustaende.wechsle(v[j], 2, neu) && neu == 3) {
+            ++gewinne;
+            schiebe(v[j]);
         }
         nimmRueckzug(b, z[j]);
     }
@@ -526,6 +722,13 @@ std::uint64_t Arbeiter_t::propagiere() {
         gewinne += vorgaenger(b, i, z, erzeugeRueckzuege(b, z));
     }
     return gewinne;
+}
+
+// A position of side 1 to move that the propagation reached while it was
+// undecided (so it has a move and is no mate).
+bool Arbeiter_t::gezaehlt(std::uint64_t i) const {
+    return !g_.zaehler.empty() &&
+           std::atomic_ref<std::int8_t>(g_.zaehler[g_.zaehlerPlatz(i)]).load(std::memory_order_relaxed) != ZaehlerNeu;
 }
 
 // The marking's wins are of three kinds: a capture just made (one piece of
@@ -551,7 +754,7 @@ std::uint64_t Arbeiter_t::ruecklauf(std::uint64_t anfang, std::uint64_t ende) {
         int n;
         if (abwesende == 1)
             n = erzeugeRueckschlaege(b, z);
-        else if (abwesende == 0 && (letzte || (b.amZug == 1 && imBitbaseSchach(b) && !hatLegalenZug(b))))
+        else if (abwesende == 0 && (letzte || (b.amZug == 1 && !gezaehlt(i) && imBitbaseSchach(b) && !hatLegalenZug(b))))
             n = erzeugeRueckzuege(b, z);
         else
             continue;
@@ -602,7 +805,7 @@ constexpr std::uint64_t UnterCacheBytes = 40123123;
 bool erzeugeEinzeln(Gemeinsam_t& g) {
     const char* name = g.basis.name;
     const std::uint64_t n = g.basis.n;
-    Arbeiter_t a(g, queueKapazitaet(n), UnterCacheBytes);
+    Arbeiter_t a(g, g.queue ? g.queue : queueKapazitaet(n), UnterCacheBytes);
     if (!a.markiere(0, n))
         return false;
     if (!hatGewinn(g.zustaende, n)) {
@@ -617,6 +820,10 @@ bool erzeugeEinzeln(Gemeinsam_t& g) {
     std::fflush(stdout);
     if (fertigOhneScan(g, 2))
         return true;
+    // A win dropped by a full queue never counted its predecessors down,
+    // so the counts are no longer to be trusted: from here on every new win
+    // looks at its predecessors' moves again.
+    g.zaehler = {};
     std::uint64_t lo = 0, hi = n;
     for (int k = 2;; ++k) {
         while (lo < hi && g.zustaende.lies(lo) != 2)
@@ -641,11 +848,12 @@ bool erzeugeEinzeln(Gemeinsam_t& g) {
 bool erzeugeParallel(Gemeinsam_t& g, int threads) {
     const char* name = g.basis.name;
     const std::uint64_t n = g.basis.n;
-    g.geteilt = std::make_unique<Warteschlange_t>(queueKapazitaet(n));
+    const std::uint64_t queue = g.queue ? g.queue : queueKapazitaet(n);
+    g.geteilt = std::make_unique<Warteschlange_t>(queue);
     const std::uint64_t cacheBytes = std::max<std::uint64_t>(n / 389, 4u << 20);
     std::vector<std::unique_ptr<Arbeiter_t>> arbeiter;
     for (int t = 0; t < threads; ++t)
-        arbeiter.push_back(std::make_unique<Arbeiter_t>(g, queueKapazitaet(n), cacheBytes));
+        arbeiter.push_back(std::make_unique<Arbeiter_t>(g, queue, cacheBytes));
 
     std::atomic<std::uint64_t> naechster{0}, gewinne{0};
     std::atomic<int> beschaeftigt{0};
@@ -719,6 +927,10 @@ bool erzeugeParallel(Gemeinsam_t& g, int threads) {
     std::fflush(stdout);
     if (fertigOhneScan(g, 2))
         return true;
+    // A win dropped by a full queue never counted its predecessors down,
+    // so the counts are no longer to be trusted: from here on every new win
+    // looks at its predecessors' moves again.
+    g.zaehler = {};
     for (iteration = 2;; ++iteration) {
         lo = 0, hi = n;
         while (lo < hi && g.zustaende.lies(lo) != 2)
@@ -791,37 +1003,11 @@ bool imBitbaseSchach(const BitbaseStellung_t& b) { return koenigAngegriffen(b, b
 
 int erzeugeBitbaseZuege(const BitbaseStellung_t& b, BitbaseZug_t* zuege) {
     const int s = b.amZug;
-    const Bitboard eigen = belegung(b, s), gegner = belegung(b, 1 - s), belegt = eigen | gegner;
+    const Bitboard eigen = belegung(b, s), gegner = belegung(b, 1 - s);
     int n = 0;
-    auto neu = [&](int slot, int nach, int ep) {
-        zuege[n++] = {std::uint8_t(b.steine[slot].feld), std::uint8_t(nach), std::uint8_t(slot), std::int8_t(ep), -1,
-                      0, b.epFeld, std::int8_t(b.amZug)};
-    };
-    for (int i = b.bereich[s]; i < b.bereich[s + 1]; ++i) {
-        const BitbaseStein_t& st = b.steine[i];
-        if (!da(st))
-            continue;
-        if (st.typ == Bauer) {
-            const int zeile = st.feld >> 3;
-            if (zeile == letzteZeile(s))
-                continue;
-            const int vor = s == 0 ? -8 : 8;
-            const int t = st.feld + vor;
-            if (!(belegt & bit(t))) {
-                neu(i, t, -1);
-                if (zeile == (s == 0 ? 6 : 1) && !(belegt & bit(t + vor)))
-                    neu(i, t + vor, t);
-            }
-            Bitboard ziele = gegner;
-            if (b.epFeld >= 0)
-                ziele |= bit(b.epFeld);
-            for (Bitboard z = bauerAngriffe(s, st.feld) & ziele; z; z &= z - 1)
-                neu(i, bits::lsb(z), -1);
-            continue;
-        }
-        for (Bitboard z = angriffe(st.typ, s, st.feld, belegt) & ~eigen; z; z &= z - 1)
-            neu(i, bits::lsb(z), -1);
-    }
+    for (int i = b.bereich[s]; i < b.bereich[s + 1]; ++i)
+        if (da(b.steine[i]))
+            n += zuegeEinesSteins(b, i, eigen, gegner, zuege + n);
     return n;
 }
 
@@ -851,19 +1037,42 @@ void nimmBitbaseZug(BitbaseStellung_t& b, const BitbaseZug_t& z) {
     b.epFeld = z.epVor;
 }
 
-bool berechneBitbase(const char* name, int threads, std::vector<std::uint8_t>& zustaende) {
+namespace {
+
+// The state table is read at random: on 2 MB pages a read misses the TLB far
+// less often than on 4 KB pages. Asked for before the table is first
+// written, where the kernel hands out huge pages only on request.
+template <typename T>
+void reserviereGross(std::vector<T>& v, std::size_t bytes) {
+    v.reserve(bytes);
+    constexpr std::uintptr_t Seite = std::uintptr_t(2) << 20;
+    const std::uintptr_t a = (reinterpret_cast<std::uintptr_t>(v.data()) + Seite - 1) & ~(Seite - 1);
+    const std::uintptr_t e = (reinterpret_cast<std::uintptr_t>(v.data()) + bytes) & ~(Seite - 1);
+    if (e > a)
+        madvise(reinterpret_cast<void*>(a), e - a, MADV_HUGEPAGE);
+}
+
+}  // namespace
+
+bool berechneBitbase(const char* name, int threads, std::vector<std::uint8_t>& zustaende, std::uint64_t queue) {
     Gemeinsam_t g;
+    g.queue = queue;
     if (!ausName(g.basis, name)) {
         std::fprintf(stderr, "bitbase: \"%s\" is not a bitbase name (3 to 6 letters of KDTLSB, K first, two K)\n",
                      name);
         return false;
     }
     g.stellen = indexStellen(g.basis);
+    reserviereGross(g.zustaende.bytes, (g.basis.n + 3) / 4);
     g.zustaende.bytes.assign((g.basis.n + 3) / 4, 0);
     bool bauern[2] = {};
     for (int i = 0; i < g.basis.steinzahl(); ++i)
         bauern[g.basis.seite(i)] |= g.basis.steine[i].typ == Bauer;
     g.ohneScan = !(bauern[0] && bauern[1]);
+    if (g.ohneScan && g.basis.n / 2 <= MaxZaehlerBytes && g.basis.bereich[1] > 1) {
+        reserviereGross(g.zaehler, g.basis.n / 2);
+        g.zaehler.assign(g.basis.n / 2, 0);
+    }
     threads = std::min(threads, MaxThreads);
     bool gut = true;
     if (g.basis.bereich[1] == 1)

@@ -158,7 +158,9 @@ std::uint64_t indexOhneBauern(const BitbaseStellung_t& b) {
     return std::min(kodiere(feld), kodiere(transponiert));
 }
 
-std::uint64_t indexMitBauern(const BitbaseStellung_t& b) {
+// The written squares of a position with pawns (mirrored, absent pieces
+// and en-passant capturers marked); returns the lead-pawn field.
+std::uint64_t bauernFelder(const BitbaseStellung_t& b, int* feld) {
     const int n = b.steinzahl();
     const BitbaseStein_t& leit = b.steine[b.leitBauer];
     // A captured lead pawn has no column; side 0's king then chooses the
@@ -167,7 +169,6 @@ std::uint64_t indexMitBauern(const BitbaseStellung_t& b) {
     const int e = spalte >= 4 ? 7 : 0;
     const int ep = b.epFeld >= 0 ? (b.epFeld ^ e) : -1;
     const int koenig = b.steine[0].feld ^ e;
-    int feld[BitbaseMaxSteine];
     for (int i = 0; i < n; ++i) {
         const BitbaseStein_t& s = b.steine[i];
         const int seite = b.seite(i);
@@ -191,7 +192,13 @@ std::uint64_t indexMitBauern(const BitbaseStellung_t& b) {
         feld[i] = f;
     }
     const int l = feld[b.leitBauer];
-    return haengeAn(b, feld, 0, std::uint64_t((l >> 3) * 8 + (l & 7) * 2 + b.amZug));
+    return std::uint64_t((l >> 3) * 8 + (l & 7) * 2 + b.amZug);
+}
+
+std::uint64_t indexMitBauern(const BitbaseStellung_t& b) {
+    int feld[BitbaseMaxSteine];
+    const std::uint64_t leit = bauernFelder(b, feld);
+    return haengeAn(b, feld, 0, leit);
 }
 
 void markiereUngueltig(BitbaseStellung_t& b) {
@@ -390,31 +397,109 @@ IndexStellen_t indexStellen(const BitbaseStellung_t& b) {
         i = j;
     }
     st.amZugStelle = breite;
+    st.vollstaendig = true;
+    for (int i = 0; i < n; ++i)
+        if (st.stelle[i] < 0 && i != b.leitBauer && !(i == 0 && b.leitBauer < 0))
+            st.vollstaendig = false;
     return st;
+}
+
+namespace {
+
+// The fields after the first, from the (normalised) squares in slot order.
+std::uint64_t felderNachStellen(const IndexStellen_t& st, const BitbaseStellung_t& b, const int* feld) {
+    std::uint64_t idx = 0;
+    for (int i = 0; i < b.steinzahl(); ++i) {
+        const int stelle = st.stelle[i];
+        if (stelle < 0)
+            continue;
+        const int p = st.partner[i];
+        if (p < 0)
+            idx |= std::uint64_t(feld[i]) << stelle;
+        else if (p > i)
+            idx |= std::uint64_t(paarCode(feld[i], feld[p])) << stelle;
+    }
+    return idx;
+}
+
+}  // namespace
+
+std::uint64_t index(const IndexStellen_t& st, const BitbaseStellung_t& b) {
+    if (!st.vollstaendig)
+        return index(b);
+    if (b.leitBauer >= 0) {
+        int feld[BitbaseMaxSteine];
+        const std::uint64_t leit = bauernFelder(b, feld);
+        return leit << st.amZugStelle | felderNachStellen(st, b, feld);
+    }
+    // Both orientations in one pass over the slots, read one at a time: a
+    // copy of the squares into an array is read back by vector loads, which
+    // stall on the move's store to the record just before.
+    const int k = b.steine[0].feld;
+    const int d = ((k & 7) >= 4 ? 7 : 0) | ((k >> 3) >= 4 ? 56 : 0);
+    const int kn = k ^ d;
+    auto feld = [&](int i) { return abwesend(b.steine[i]) ? kn : b.steine[i].feld ^ d; };
+    std::uint64_t gerade = 0, quer = 0;
+    for (int i = 1; i < b.steinzahl(); ++i) {
+        const int stelle = st.stelle[i];
+        const int p = st.partner[i];
+        if (p < 0) {
+            const int f = feld(i);
+            gerade |= std::uint64_t(f) << stelle;
+            quer |= std::uint64_t(transponiere(f)) << stelle;
+        } else if (p > i) {
+            const int f = feld(i), g = feld(p);
+            gerade |= std::uint64_t(paarCode(f, g)) << stelle;
+            quer |= std::uint64_t(paarCode(transponiere(f), transponiere(g))) << stelle;
+        }
+    }
+    const int r = kn >> 3, c = kn & 7;
+    auto koenig = [&](int r, int c) { return std::uint64_t(r * (7 - r) + 2 * c + b.amZug) << st.amZugStelle; };
+    if (r < c)
+        return koenig(r, c) | gerade;
+    if (r > c)
+        return koenig(c, r) | quer;
+    return koenig(r, c) | std::min(gerade, quer);
 }
 
 std::uint64_t indexNachZug(const IndexStellen_t& st, const BitbaseStellung_t& b, std::uint64_t vorher, int slot) {
     const int stelle = st.stelle[slot];
     if (stelle < 0)
-        return index(b);
+        return index(st, b);
     // The symmetry stays the identity: side 0's king in the first quadrant
     // below the diagonal without pawns, the lead pawn on columns 0 to 3 with
     // them, and no absent piece (whose field depends on the king's square).
     if (b.leitBauer < 0) {
         const int k = b.steine[0].feld;
         if ((k & 0x24) || (k >> 3) >= (k & 7))
-            return index(b);
+            return index(st, b);
     } else if (abwesend(b.steine[b.leitBauer]) || (b.steine[b.leitBauer].feld & 4)) {
-        return index(b);
+        return index(st, b);
     }
     for (int i = 1; i < b.steinzahl(); ++i)
         if (abwesend(b.steine[i]))
-            return index(b);
+            return index(st, b);
     const int feld = b.steine[slot].feld;
     const int p = st.partner[slot];
     const std::uint64_t code = p < 0 ? std::uint64_t(feld) : std::uint64_t(paarCode(feld, b.steine[p].feld));
     const std::uint64_t maske = (p < 0 ? 63u : 2047u);
     return ((vorher & ~(maske << stelle)) | code << stelle) ^ (std::uint64_t(1) << st.amZugStelle);
+}
+
+bool symmetrieFest(const BitbaseStellung_t& b) {
+    if (b.epFeld >= 0)
+        return false;
+    if (b.leitBauer < 0) {
+        const int k = b.steine[0].feld;
+        if ((k & 0x24) || (k >> 3) >= (k & 7))
+            return false;
+    } else if (b.steine[b.leitBauer].feld & 4) {
+        return false;
+    }
+    for (int i = 1; i < b.steinzahl(); ++i)
+        if (abwesend(b.steine[i]))
+            return false;
+    return true;
 }
 
 void druckeBitbaseStellung(const BitbaseStellung_t& b) {

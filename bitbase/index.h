@@ -81,8 +81,13 @@ struct IndexStellen_t {
     std::int8_t stelle[BitbaseMaxSteine] = {};   // lowest bit of the slot's field; -1: only index() knows
     std::int8_t partner[BitbaseMaxSteine] = {};  // the other slot of its like-piece pair, -1 none
     int amZugStelle = 0;                         // the side to move's bit
+    bool vollstaendig = false;                   // every slot but the first field has its place
 };
 [[nodiscard]] IndexStellen_t indexStellen(const BitbaseStellung_t& b);
+
+// index(b) for a position of the name of `st`, each field put at its place
+// by the layout (the general code sorts runs of like pieces for that).
+[[nodiscard]] std::uint64_t index(const IndexStellen_t& st, const BitbaseStellung_t& b);
 
 // index(b), where b is the position of index `vorher` with the piece in
 // `slot` moved (no capture, nothing else changed but the side to move) and
@@ -108,6 +113,44 @@ struct Feldpaar_t {
     std::uint8_t x, y;
 };
 extern Feldpaar_t Feldpaare[2016];
+
+// The short way of indexNachZug without making the move, for the creation's
+// look at many moves of one position. Holds where b has no en-passant
+// square, no absent piece and the symmetry of its index is the identity
+// (side 0's king strictly below the diagonal of the first quadrant without
+// pawns, the lead pawn on columns 0 to 3 with them): then a move of a piece
+// other than side 0's king (or the lead pawn) keeps it.
+[[nodiscard]] bool symmetrieFest(const BitbaseStellung_t& b);
+constexpr std::uint64_t KeinKurzerIndex = ~std::uint64_t(0);
+// index(b) after the piece in `slot` steps to the empty square `nach`
+// (capturing nothing, setting no en-passant square), b being the position
+// of index `vorher` and symmetrieFest(b): the field of that piece (or the
+// first field: side 0's king, the lead pawn) and the side to move changed.
+// KeinKurzerIndex where the move leaves the symmetry or only index() knows
+// the field (three like pieces).
+[[nodiscard]] inline std::uint64_t indexNachSchritt(const IndexStellen_t& st, const BitbaseStellung_t& b,
+                                                    std::uint64_t vorher, int slot, int nach) {
+    const std::uint64_t unten = vorher & ((std::uint64_t(1) << st.amZugStelle) - 1);
+    const int amZug = 1 - b.amZug;
+    if (slot == 0 && b.leitBauer < 0) {
+        const int r = nach >> 3, c = nach & 7;
+        if ((nach & 0x24) || r >= c)
+            return KeinKurzerIndex;
+        return std::uint64_t(r * (7 - r) + 2 * c + amZug) << st.amZugStelle | unten;
+    }
+    if (slot == b.leitBauer) {
+        if (nach & 4)
+            return KeinKurzerIndex;
+        return std::uint64_t((nach >> 3) * 8 + (nach & 7) * 2 + amZug) << st.amZugStelle | unten;
+    }
+    const int stelle = st.stelle[slot];
+    if (stelle < 0)
+        return KeinKurzerIndex;
+    const int p = st.partner[slot];
+    const std::uint64_t code = p < 0 ? std::uint64_t(nach) : std::uint64_t(paarCode(nach, b.steine[p].feld));
+    const std::uint64_t maske = (p < 0 ? 63u : 2047u);
+    return ((vorher & ~(maske << stelle)) | code << stelle) ^ (std::uint64_t(1) << st.amZugStelle);
+}
 
 // Debug print: "am Zug:%d  e.p.:%03o  " then "(%d 0%02o) " per piece.
 void druckeBitbaseStellung(const BitbaseStellung_t& b);

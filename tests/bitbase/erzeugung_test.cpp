@@ -430,6 +430,25 @@ TEST(BitbaseErzeugung, VierSteineZweiThreadsLong) {
     }
 }
 
+// A full queue drops new wins, whose predecessors then never hear of them
+// (nor count them down): the scans must still find every win, with one
+// thread and with two, with pawns on one side and without.
+TEST(BitbaseErzeugung, VolleQueueVerliertKeinenGewinn) {
+    ASSERT_TRUE(sorgeFuer(DreiSteine));
+    ASSERT_TRUE(sorgeFuer({"KDKT", "KTKT", "KLKT", "KSKT"}));
+    for (const char* name : {"KDKT", "KTKT", "KBKT"}) {
+        std::vector<std::uint8_t> soll;
+        ASSERT_TRUE(imVerzeichnis(testVerzeichnis(), [&] { return berechneBitbase(name, 1, soll); }));
+        for (int threads : {1, 2}) {
+            std::vector<std::uint8_t> klein;
+            ASSERT_TRUE(imVerzeichnis(testVerzeichnis(), [&] { return berechneBitbase(name, threads, klein, 256); }));
+            ASSERT_EQ(soll.size(), klein.size());
+            for (std::size_t i = 0; i < soll.size() * 4; ++i)
+                ASSERT_EQ(zustand(soll, i) == 3, zustand(klein, i) == 3) << name << " " << threads << " " << i;
+        }
+    }
+}
+
 // A created file with a pair answers the same for either order of the pair
 // in the board's piece list.
 TEST(BitbaseErzeugung, PaarInJederReihenfolgeLong) {

@@ -192,7 +192,8 @@ TEST(BitbaseIndex, KanonischWieDerVolleIndex) {
 // captures nothing and sets no en-passant square: the same index as the
 // full computation, for singles, like pairs, three like pieces, pawns on one
 // or both sides, with side 0's king or the lead pawn moving (the symmetry
-// changes) and without. Every k-th index of each name.
+// changes) and without; the same for the short way without making the move
+// and for the index by the layout. Every k-th index of each name.
 TEST(BitbaseIndex, IndexNachZugWieDerVolle) {
     const std::pair<const char*, std::uint64_t> namen[] = {
         {"KTTK", 3}, {"KLKS", 3}, {"KBKB", 5}, {"KSKBB", 997}, {"KTKTT", 9973}, {"KSSSK", 9973}, {"KBBKB", 9973}};
@@ -203,21 +204,39 @@ TEST(BitbaseIndex, IndexNachZugWieDerVolle) {
         std::uint64_t geprueft = 0;
         for (std::uint64_t i = 0; i < b.n; i += schritt) {
             setzeIndex(b, i);
-            if (b.ungueltig() || !istLegal(b) || index(b) != i || b.epFeld >= 0)
+            if (b.ungueltig())
                 continue;
+            ASSERT_EQ(index(st, b), index(b)) << name << " index " << i;
+            if (!istLegal(b) || index(b) != i || b.epFeld >= 0)
+                continue;
+            // The short way without making the move, where it is taken.
+            const bool fest = symmetrieFest(b);
+            auto schritt = [&](const BitbaseZug_t& zug) {
+                return fest ? indexNachSchritt(st, b, i, zug.slot, zug.nach) : KeinKurzerIndex;
+            };
             const int n = erzeugeBitbaseZuege(b, z);
             for (int j = 0; j < n; ++j) {
+                const std::uint64_t kurz = schritt(z[j]);
                 macheBitbaseZug(b, z[j]);
+                ASSERT_EQ(index(st, b), index(b)) << name << " index " << i << " move " << j;
                 if (z[j].geschlagen < 0 && z[j].epNach < 0) {
                     ASSERT_EQ(indexNachZug(st, b, i, z[j].slot), index(b)) << name << " index " << i << " move " << j;
+                    if (kurz != KeinKurzerIndex) {
+                        ASSERT_EQ(kurz, index(b)) << name << " index " << i << " move " << j;
+                    }
                     ++geprueft;
                 }
                 nimmBitbaseZug(b, z[j]);
             }
             const int r = erzeugeRueckzuege(b, z);
             for (int j = 0; j < r; ++j) {
+                const std::uint64_t kurz = schritt(z[j]);
                 macheRueckzug(b, z[j]);
                 ASSERT_EQ(indexNachZug(st, b, i, z[j].slot), index(b)) << name << " index " << i << " un-move " << j;
+                ASSERT_EQ(index(st, b), index(b)) << name << " index " << i << " un-move " << j;
+                if (kurz != KeinKurzerIndex) {
+                    ASSERT_EQ(kurz, index(b)) << name << " index " << i << " un-move " << j;
+                }
                 ++geprueft;
                 nimmRueckzug(b, z[j]);
             }
