@@ -397,6 +397,9 @@ int Suche_t::sucheKnoten(int alpha, int beta, SuchStapel_t* st, int tiefe, int p
 
     // 9b. Razoring: far enough below alpha near the leaves, only captures
     // can save the node; when the quiescence search finds none, it fails low.
+    // That search works on this node's record: when it does not fail low,
+    // the node goes on without its table move, and so a ply shorter (the
+    // version the match proved; keeping the move is not proven yet).
     if (pvAbstand > 0 && !imSchachHier && !st->drohung && tiefe <= RasurMaxTiefe && alpha > -MattSchwelle &&
         alpha < MattSchwelle && statisch + RasurRand + RasurRandProPly * (tiefe / Ply) < alpha) {
         const int v = ruhesuche(alpha, alpha + 1, st, -1);
