@@ -515,6 +515,7 @@ int Suche_t::sucheKnoten(int alpha, int beta, SuchStapel_t* st, int tiefe, int p
         const int v = sucheZug(st, lage, plan, alpha, betaStrich, beta);
         if (stop_.load(std::memory_order_relaxed) || abgebrochen())
             break;
+        const bool ruhig = !st->rueck.opferTyp && !istUmwandlung(z);
 
         if (v > bester) {
             st->besterZug = z;
@@ -522,7 +523,7 @@ int Suche_t::sucheKnoten(int alpha, int beta, SuchStapel_t* st, int tiefe, int p
             if (v > alpha) {
                 if (v >= beta) {
                     grenze = schnitt(*st, lage, z, v, knotenVorher);
-                    if (!st->rueck.opferTyp && !istUmwandlung(z))
+                    if (ruhig)
                         for (int i = 0; i < ruhigeAnzahl; ++i)
                             historie_[ich].bestrafe(ruhige[i], tiefe);
                     break;
@@ -531,7 +532,7 @@ int Suche_t::sucheKnoten(int alpha, int beta, SuchStapel_t* st, int tiefe, int p
                 alpha = v;
             }
         }
-        if (!st->rueck.opferTyp && !istUmwandlung(z))
+        if (ruhig)
             ruhige[ruhigeAnzahl++] = z;
         betaStrich = alpha + 1;
 
