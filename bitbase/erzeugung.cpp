@@ -189,6 +189,7 @@ public:
 
 private:
     std::uint64_t indexNach(const BitbaseStellung_t& b, std::uint64_t i, const BitbaseZug_t& z) const;
+    std::uint64_t schrittIndex(BitbaseStellung_t& b, std::uint64_t i, int slot, int nach, Bitboard gegner) const;
     int bewerte(BitbaseStellung_t& b, std::uint64_t i);
     bool zaehleAb(BitbaseStellung_t& b, const BitbaseZug_t& z, std::uint64_t v);
     bool gezaehlt(std::uint64_t i) const;
@@ -410,6 +411,25 @@ std::uint64_t Arbeiter_t::indexNach(const BitbaseStellung_t& b, std::uint64_t i,
     return z.geschlagen < 0 && z.epNach < 0 && z.epVor < 0 ? indexNachZug(g_.stellen, b, i, z.slot) : index(g_.stellen, b);
 }
 
+// The index after the piece in `slot` of the side to move steps to `nach`
+// (b of index i, a piece that is not a pawn, the symmetry fixed): the short
+// way where it is no capture and the symmetry stays, else by making the
+// step; b is restored.
+inline std::uint64_t Arbeiter_t::schrittIndex(BitbaseStellung_t& b, std::uint64_t i, int slot, int nach,
+                                              Bitboard gegner) const {
+    if (!(gegner & bit(nach))) {
+        const std::uint64_t v = indexNachSchritt(g_.stellen, b, i, slot, nach);
+        if (v != KeinKurzerIndex)
+            return v;
+    }
+    BitbaseZug_t y = {std::uint8_t(b.steine[slot].feld), std::uint8_t(nach), std::uint8_t(slot), -1, -1, 0,
+                      b.epFeld, std::int8_t(b.amZug)};
+    macheBitbaseZug(b, y);
+    const std::uint64_t v = index(g_.stellen, b);
+    nimmBitbaseZug(b, y);
+    return v;
+}
+
 // New state of the undecided position b of index i (1, 2 or 3); b is restored. Side 1 to
 // move stays undecided at its first undecided move, even where a later move
 // would reach a non-win (1): both leave the position a non-win unless every
@@ -435,15 +455,7 @@ int Arbeiter_t::bewerte(BitbaseStellung_t& b, std::uint64_t i) {
             if (ziele) {
                 const int nach = bits::lsb(ziele);
                 ziele &= ziele - 1;
-                if (!(gegner & bit(nach)))
-                    v = indexNachSchritt(g_.stellen, b, i, slot, nach);
-                if (v == KeinKurzerIndex) {
-                    BitbaseZug_t y = {std::uint8_t(st.feld), std::uint8_t(nach), std::uint8_t(slot), -1, -1, 0,
-                                      b.epFeld, std::int8_t(seite)};
-                    macheBitbaseZug(b, y);
-                    v = index(g_.stellen, b);
-                    nimmBitbaseZug(b, y);
-                }
+                v = schrittIndex(b, i, slot, nach, gegner);
             } else {
                 macheBitbaseZug(b, z[j]);
                 v = indexNach(b, i, z[j]);
@@ -606,18 +618,8 @@ int Arbeiter_t::nachfolger(BitbaseStellung_t& b, std::uint64_t i, std::uint64_t*
             }
             continue;
         }
-        for (Bitboard ziele = angriffe(st.typ, seite, st.feld, belegt) & ~eigen; ziele; ziele &= ziele - 1) {
-            const int nach = bits::lsb(ziele);
-            v[n] = gegner & bit(nach) ? KeinKurzerIndex : indexNachSchritt(g_.stellen, b, i, slot, nach);
-            if (v[n] == KeinKurzerIndex) {
-                BitbaseZug_t y = {std::uint8_t(st.feld), std::uint8_t(nach), std::uint8_t(slot), -1, -1, 0,
-                                  b.epFeld, std::int8_t(seite)};
-                macheBitbaseZug(b, y);
-                v[n] = index(g_.stellen, b);
-                nimmBitbaseZug(b, y);
-            }
-            ++n;
-        }
+        for (Bitboard ziele = angriffe(st.typ, seite, st.feld, belegt) & ~eigen; ziele; ziele &= ziele - 1)
+            v[n++] = schrittIndex(b, i, slot, bits::lsb(ziele), gegner);
     }
     return n;
 }
