@@ -2,7 +2,7 @@
 """A tactical test suite of composed mates, and its runner.
 
     scripts/mate-suite.py convert FILE.olv... > data/tactics/loyd-mates.epd
-    scripts/mate-suite.py run ENGINE data/tactics/loyd-mates.epd [--movetime 500] [--missed]
+    scripts/mate-suite.py run ENGINE data/tactics/loyd-mates.epd [--movetime 500 | --nodes N] [--missed]
 
 "convert" reads problem collections in the OLV format (YAML documents with
 "algebraic", "stipulation" and "solution", as the pychess package ships them
@@ -17,7 +17,9 @@ N moves for the side to move (a second solution counts too); it also counts
 the best moves that equal the key. "--missed" names each position not
 solved, with the engine's last mate score and move, on standard error: two
 versions' lists show which positions a change loses. Wall-clock figures: run
-it on a quiet machine, and compare versions in the same run.
+it on a quiet machine, and compare versions in the same run. "--nodes N"
+searches N nodes per position instead ("go nodes N"): the same figures on any
+machine load, for comparing two versions of one engine.
 """
 import argparse
 import re
@@ -130,7 +132,7 @@ def konvertiere(dateien):
             print(f'{fen(feld)} dm {d["stipulation"][1]}; c0 "key {schluessel}"; id "{name}-{nummer}";')
 
 
-def lauf(pfad, epd, movetime, verfehlt):
+def lauf(pfad, epd, movetime, knoten, verfehlt):
     engine = UciEngine(pfad)
     engine.sende("setoption name OwnBook value false")
     geloest = schluessel_gleich = gesamt = 0
@@ -146,7 +148,7 @@ def lauf(pfad, epd, movetime, verfehlt):
             engine.sende("position fen " + " ".join(teile[:4]) + " 0 1")
             engine.sende("isready")
             engine.warte_auf("readyok")
-            engine.sende(f"go movetime {movetime}")
+            engine.sende(f"go nodes {knoten}" if knoten else f"go movetime {movetime}")
             matt = None
             while True:
                 antwort = engine.zeile()
@@ -164,7 +166,8 @@ def lauf(pfad, epd, movetime, verfehlt):
                       file=sys.stderr)
             schluessel_gleich += zug == schluessel
     engine.beende()
-    print(f"{pfad}: {geloest} of {gesamt} mates found in {movetime} ms each, "
+    grenze = f"{knoten} nodes" if knoten else f"{movetime} ms"
+    print(f"{pfad}: {geloest} of {gesamt} mates found in {grenze} each, "
           f"{schluessel_gleich} best moves equal to the key")
 
 
@@ -177,12 +180,13 @@ def main():
     r.add_argument("engine")
     r.add_argument("epd")
     r.add_argument("--movetime", type=int, default=500)
+    r.add_argument("--nodes", type=int, default=0, help="nodes per position in place of the time")
     r.add_argument("--missed", action="store_true", help="name every position not solved on standard error")
     a = ap.parse_args()
     if a.befehl == "convert":
         konvertiere(a.dateien)
     else:
-        lauf(a.engine, a.epd, a.movetime, a.missed)
+        lauf(a.engine, a.epd, a.movetime, a.nodes, a.missed)
 
 
 if __name__ == "__main__":
