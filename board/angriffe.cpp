@@ -282,8 +282,6 @@ int kpk(int starkAmZug, int starkerKoenig, int schwacherKoenig, int bauer) {
 
 namespace {
 
-constexpr int Tauschwert[7] = {0, 1, 3, 3, 5, 10, 100};
-
 // Every piece of both colours that attacks `feld` with the board `belegt`.
 Bitboard angreiferAuf(const Stellung_t& s, int feld, Bitboard belegt) {
     const Farbblock_t& w = s.farbe[Weiss];

@@ -55,6 +55,9 @@ inline Bitboard gerade(int a, int b) { return Tabellen.gerade[a][b]; }
 // draw, else the number of plies until the pawn promotes safely.
 int kpk(int starkAmZug, int starkerKoenig, int schwacherKoenig, int bauer);
 
+// Piece values of the exchange, in pawns (index: piece type; the king 100).
+inline constexpr int Tauschwert[7] = {0, 1, 3, 3, 5, 10, 100};
+
 // Static exchange on the destination of the capture `z` of the side to move
 // in `s`, in pawns (knight and bishop 3, rook 5, queen 10): the material the
 // side to move ends up with when both sides recapture there with their

@@ -10,9 +10,6 @@
 
 namespace {
 
-// Piece values for the capture tests (index: piece type).
-constexpr int Figurenwert[7] = {0, 1, 3, 3, 5, 10, 99};
-
 // Futility margins by depth in half-plies: 100 cp at the leaves, then
 // 140 cp at one ply and 60 cp more for each ply up to five.
 constexpr int FutilityMaxTiefe = 10;
@@ -224,7 +221,7 @@ Zugplan_t Suche_t::planeZug(const Knotenlage_t& lage, const SuchStapel_t* st, Zu
     if (reduzieren && opfer) {
         const int mover = art <= ArtKoenig ? art : Bauer;
         reduzieren = !lage.vorherSchlag && ((kk.angriffe[gegner].angegriffen >> nach) & 1) &&
-                     Figurenwert[opfer] < Figurenwert[mover];
+                     Tauschwert[opfer] < Tauschwert[mover];
     }
     if (reduzieren) {
         const int m = zuege + schlaege + (schlaege > 2 ? 3 : 0) + lage.basis;

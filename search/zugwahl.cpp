@@ -38,8 +38,6 @@ constexpr int ZurueckWert[13] = {0, 10, 8, 6, 4, 3, 5, 2, 1, 1, 12, 0, 10};
 // Pawn-ending promotion penalties by promotion kind 7..10.
 constexpr std::uint32_t UmwandlungsMalus[4] = {0x08000000, 0x00100000, 0x00200000, 0x28000000};
 
-constexpr int Figurenwert[7] = {0, 1, 3, 3, 5, 10, 99};
-
 constexpr Bitboard Reihe2und7 = 0x00ff00000000ff00ULL;
 constexpr Bitboard Reihe7 = 0x000000000000ff00ULL;  // white's seventh
 constexpr Bitboard Reihe2 = 0x00ff000000000000ULL;  // white's second
@@ -258,7 +256,7 @@ int Suche_t::ruhesuche(int alpha, int beta, SuchStapel_t* st, int qTiefe) {
         bool verliert = false;
         if (!imSchachHier && art >= ArtBauer && art <= ArtDame && ((k.angriffe[gegner].angegriffen >> nach) & 1)) {
             const int opfer = ((s.farbe[gegner].bb[0] >> nach) & 1) ? figurAuf(s, gegner, nach) : 0;
-            verliert = Figurenwert[opfer] < Figurenwert[art] && tauschbilanz(s, z) < 0;
+            verliert = Tauschwert[opfer] < Tauschwert[art] && tauschbilanz(s, z) < 0;
         }
         if (!macheZug(s, k, st->knoten, z, st->rueck))
             continue;
