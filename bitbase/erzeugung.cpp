@@ -683,10 +683,11 @@ bool Arbeiter_t::zaehleAb(BitbaseStellung_t& b, const BitbaseZug_t& z, std::uint
 }
 
 std::uint64_t Arbeiter_t::vorgaenger(BitbaseStellung_t& b, std::uint64_t i, const BitbaseZug_t* z, int n) {
-    // All predecessors' indices first, their states loading meanwhile: most
-    // lie far apart in the table and are decided already.
+    // All predecessors' indices first, their states (and counts) loading
+    // meanwhile: most lie far apart in the table and are decided already.
     std::uint64_t v[BitbaseMaxZuege];
     const bool fest = symmetrieFest(b);
+    const bool zaehlen = b.amZug == 0 && !g_.zaehler.empty();
     for (int j = 0; j < n; ++j) {
         v[j] = fest && z[j].geschlagen < 0 ? indexNachSchritt(g_.stellen, b, i, z[j].slot, z[j].nach)
                                            : KeinKurzerIndex;
@@ -696,8 +697,9 @@ std::uint64_t Arbeiter_t::vorgaenger(BitbaseStellung_t& b, std::uint64_t i, cons
             nimmRueckzug(b, z[j]);
         }
         g_.zustaende.holeVor(v[j]);
+        if (zaehlen)
+            __builtin_prefetch(g_.zaehler.data() + g_.zaehlerPlatz(v[j]));
     }
-    const bool zaehlen = b.amZug == 0 && !g_.zaehler.empty();
     std::uint64_t gewinne = 0;
     for (int j = 0; j < n; ++j) {
         if (g_.zustaende.lies(v[j]) != 2 || (zaehlen && !zaehleAb(b, z[j], v[j])))
