@@ -171,6 +171,28 @@ struct Gemeinsam_t {
     }
 };
 
+// Which short way a position's steps take to their indices: the symmetry
+// fixed (indexNachSchritt) or side 0's king on the diagonal
+// (indexNachSchrittDiagonal); neither: the steps are made.
+struct Kurzweg_t {
+    bool fest = false, diagonal = false;
+    Diagonale_t d;
+
+    Kurzweg_t(const IndexStellen_t& st, const BitbaseStellung_t& b) : fest(symmetrieFest(b)) {
+        if (!fest && aufDiagonale(st, b)) {
+            diagonal = true;
+            d = diagonalFelder(st, b);
+        }
+    }
+    bool kurz() const { return fest || diagonal; }
+    // The index after the step of `slot` to the empty square `nach`, or KeinKurzerIndex.
+    std::uint64_t index(const IndexStellen_t& st, const BitbaseStellung_t& b, std::uint64_t i, int slot,
+                        int nach) const {
+        return fest ? indexNachSchritt(st, b, i, slot, nach)
+                    : diagonal ? indexNachSchrittDiagonal(st, b, d, slot, nach) : KeinKurzerIndex;
+    }
+};
+
 class Arbeiter_t {
 public:
     Arbeiter_t(Gemeinsam_t& g, std::uint64_t queue, std::uint64_t cacheBytes)
@@ -189,7 +211,8 @@ public:
 
 private:
     std::uint64_t indexNach(const BitbaseStellung_t& b, std::uint64_t i, const BitbaseZug_t& z) const;
-    std::uint64_t schrittIndex(BitbaseStellung_t& b, std::uint64_t i, int slot, int nach, Bitboard gegner) const;
+    std::uint64_t schrittIndex(BitbaseStellung_t& b, std::uint64_t i, const Kurzweg_t& k, int slot, int nach,
+                               Bitboard gegner) const;
     int bewerte(BitbaseStellung_t& b, std::uint64_t i);
     bool zaehleAb(BitbaseStellung_t& b, const BitbaseZug_t& z, std::uint64_t v);
     bool gezaehlt(std::uint64_t i) const;
@@ -412,13 +435,13 @@ std::uint64_t Arbeiter_t::indexNach(const BitbaseStellung_t& b, std::uint64_t i,
 }
 
 // The index after the piece in `slot` of the side to move steps to `nach`
-// (b of index i, a piece that is not a pawn, the symmetry fixed): the short
-// way where it is no capture and the symmetry stays, else by making the
-// step; b is restored.
-inline std::uint64_t Arbeiter_t::schrittIndex(BitbaseStellung_t& b, std::uint64_t i, int slot, int nach,
-                                              Bitboard gegner) const {
+// (b of index i, a piece that is not a pawn, k.kurz()): the short way where
+// it is no capture and the symmetry stays, else by making the step; b is
+// restored.
+inline std::uint64_t Arbeiter_t::schrittIndex(BitbaseStellung_t& b, std::uint64_t i, const Kurzweg_t& k, int slot,
+                                              int nach, Bitboard gegner) const {
     if (!(gegner & bit(nach))) {
-        const std::uint64_t v = indexNachSchritt(g_.stellen, b, i, slot, nach);
+        const std::uint64_t v = k.index(g_.stellen, b, i, slot, nach);
         if (v != KeinKurzerIndex)
             return v;
     }
@@ -435,11 +458,13 @@ inline std::uint64_t Arbeiter_t::schrittIndex(BitbaseStellung_t& b, std::uint64_
 // would reach a non-win (1): both leave the position a non-win unless every
 // move becomes a win, so the wins found are the same and the work is less.
 // The moves are made one piece at a time, since the look often stops at the
-// first; where the symmetry holds, a step's index is found without making it.
+// first; where the symmetry holds or side 0's king stands on the diagonal, a
+// step's index is found without making it.
 int Arbeiter_t::bewerte(BitbaseStellung_t& b, std::uint64_t i) {
     const int seite = b.amZug;
     const Bitboard eigen = belegung(b, seite), gegner = belegung(b, 1 - seite), belegt = eigen | gegner;
-    const bool fest = symmetrieFest(b);
+    const Kurzweg_t k(g_.stellen, b);
+    const bool kurz = k.kurz();
     bool zug = false, offen = false, gewinn = false;
     for (int slot = b.bereich[seite]; slot < b.bereich[seite + 1]; ++slot) {
         const BitbaseStein_t& st = b.steine[slot];
@@ -447,15 +472,15 @@ int Arbeiter_t::bewerte(BitbaseStellung_t& b, std::uint64_t i) {
             continue;
         BitbaseZug_t z[BitbaseMaxZuegeEinesSteins];
         int n = 0;
-        if (!fest || st.typ == Bauer)
+        if (!kurz || st.typ == Bauer)
             n = zuegeEinesSteins(b, slot, eigen, gegner, z);
-        Bitboard ziele = fest && st.typ != Bauer ? angriffe(st.typ, seite, st.feld, belegt) & ~eigen : 0;
+        Bitboard ziele = kurz && st.typ != Bauer ? angriffe(st.typ, seite, st.feld, belegt) & ~eigen : 0;
         for (int j = 0; j < n || ziele; ++j) {
             std::uint64_t v = KeinKurzerIndex;
             if (ziele) {
                 const int nach = bits::lsb(ziele);
                 ziele &= ziele - 1;
-                v = schrittIndex(b, i, slot, nach, gegner);
+                v = schrittIndex(b, i, k, slot, nach, gegner);
             } else {
                 macheBitbaseZug(b, z[j]);
                 v = indexNach(b, i, z[j]);
@@ -602,13 +627,14 @@ namespace {
 int Arbeiter_t::nachfolger(BitbaseStellung_t& b, std::uint64_t i, std::uint64_t* v) {
     const int seite = b.amZug;
     const Bitboard eigen = belegung(b, seite), gegner = belegung(b, 1 - seite), belegt = eigen | gegner;
-    const bool fest = symmetrieFest(b);
+    const Kurzweg_t k(g_.stellen, b);
+    const bool kurz = k.kurz();
     int n = 0;
     for (int slot = b.bereich[seite]; slot < b.bereich[seite + 1]; ++slot) {
         const BitbaseStein_t& st = b.steine[slot];
         if (!da(st))
             continue;
-        if (!fest || st.typ == Bauer) {
+        if (!kurz || st.typ == Bauer) {
             BitbaseZug_t z[BitbaseMaxZuegeEinesSteins];
             const int m = zuegeEinesSteins(b, slot, eigen, gegner, z);
             for (int j = 0; j < m; ++j) {
@@ -619,7 +645,7 @@ int Arbeiter_t::nachfolger(BitbaseStellung_t& b, std::uint64_t i, std::uint64_t*
             continue;
         }
         for (Bitboard ziele = angriffe(st.typ, seite, st.feld, belegt) & ~eigen; ziele; ziele &= ziele - 1)
-            v[n++] = schrittIndex(b, i, slot, bits::lsb(ziele), gegner);
+            v[n++] = schrittIndex(b, i, k, slot, bits::lsb(ziele), gegner);
     }
     return n;
 }
@@ -683,21 +709,22 @@ bool Arbeiter_t::zaehleAb(BitbaseStellung_t& b, const BitbaseZug_t& z, std::uint
 }
 
 std::uint64_t Arbeiter_t::vorgaenger(BitbaseStellung_t& b, std::uint64_t i, const BitbaseZug_t* z, int n) {
-    // All predecessors' indices first, their states loading meanwhile: most
-    // lie far apart in the table and are decided already.
+    // All predecessors' indices first, their states (and counts) loading
+    // meanwhile: most lie far apart in the table and are decided already.
     std::uint64_t v[BitbaseMaxZuege];
-    const bool fest = symmetrieFest(b);
+    const Kurzweg_t k(g_.stellen, b);
+    const bool zaehlen = b.amZug == 0 && !g_.zaehler.empty();
     for (int j = 0; j < n; ++j) {
-        v[j] = fest && z[j].geschlagen < 0 ? indexNachSchritt(g_.stellen, b, i, z[j].slot, z[j].nach)
-                                           : KeinKurzerIndex;
+        v[j] = z[j].geschlagen < 0 ? k.index(g_.stellen, b, i, z[j].slot, z[j].nach) : KeinKurzerIndex;
         if (v[j] == KeinKurzerIndex) {
             macheRueckzug(b, z[j]);
             v[j] = indexNach(b, i, z[j]);
             nimmRueckzug(b, z[j]);
         }
         g_.zustaende.holeVor(v[j]);
+        if (zaehlen)
+            __builtin_prefetch(g_.zaehler.data() + g_.zaehlerPlatz(v[j]));
     }
-    const bool zaehlen = b.amZug == 0 && !g_.zaehler.empty();
     std::uint64_t gewinne = 0;
     for (int j = 0; j < n; ++j) {
         if (g_.zustaende.lies(v[j]) != 2 || (zaehlen && !zaehleAb(b, z[j], v[j])))

@@ -502,6 +502,36 @@ bool symmetrieFest(const BitbaseStellung_t& b) {
     return true;
 }
 
+bool aufDiagonale(const IndexStellen_t& st, const BitbaseStellung_t& b) {
+    if (!st.vollstaendig || b.leitBauer >= 0 || b.epFeld >= 0)
+        return false;
+    const int k = b.steine[0].feld;
+    if ((k & 0x24) || (k >> 3) != (k & 7))
+        return false;
+    for (int i = 1; i < b.steinzahl(); ++i)
+        if (abwesend(b.steine[i]))
+            return false;
+    return true;
+}
+
+Diagonale_t diagonalFelder(const IndexStellen_t& st, const BitbaseStellung_t& b) {
+    Diagonale_t d;
+    for (int i = 1; i < b.steinzahl(); ++i) {
+        const int stelle = st.stelle[i];
+        const int p = st.partner[i];
+        const int f = b.steine[i].feld;
+        if (p < 0) {
+            d.gerade |= std::uint64_t(f) << stelle;
+            d.quer |= std::uint64_t(transponiere(f)) << stelle;
+        } else if (p > i) {
+            const int g = b.steine[p].feld;
+            d.gerade |= std::uint64_t(paarCode(f, g)) << stelle;
+            d.quer |= std::uint64_t(paarCode(transponiere(f), transponiere(g))) << stelle;
+        }
+    }
+    return d;
+}
+
 void druckeBitbaseStellung(const BitbaseStellung_t& b) {
     std::printf("am Zug:%d  e.p.:%03o  ", b.amZug, unsigned(std::uint8_t(b.epFeld)));
     for (int i = 0; i < b.steinzahl(); ++i)

@@ -152,5 +152,40 @@ constexpr std::uint64_t KeinKurzerIndex = ~std::uint64_t(0);
     return ((vorher & ~(maske << stelle)) | code << stelle) ^ (std::uint64_t(1) << st.amZugStelle);
 }
 
+// The short way where the symmetry is not the identity but a step keeps it:
+// no pawns, no en-passant square, no absent piece, every slot's field at its
+// place, and side 0's king on the diagonal of the first quadrant. The index
+// is the smaller of the fields after the first as they are and transposed
+// (`index`), and a step of another piece changes one field in each.
+struct Diagonale_t {
+    std::uint64_t gerade = 0, quer = 0;  // the fields after the first, as they are and transposed
+};
+[[nodiscard]] bool aufDiagonale(const IndexStellen_t& st, const BitbaseStellung_t& b);
+[[nodiscard]] Diagonale_t diagonalFelder(const IndexStellen_t& st, const BitbaseStellung_t& b);
+constexpr int transponiertesFeld(int f) { return (f >> 3 & 7) | (f << 3 & 56); }
+// index(b) after the piece in `slot` steps to the empty square `nach`, b
+// being aufDiagonale with the fields d; KeinKurzerIndex for side 0's king.
+[[nodiscard]] inline std::uint64_t indexNachSchrittDiagonal(const IndexStellen_t& st, const BitbaseStellung_t& b,
+                                                            const Diagonale_t& d, int slot, int nach) {
+    if (slot == 0)
+        return KeinKurzerIndex;
+    const int stelle = st.stelle[slot];
+    const int p = st.partner[slot];
+    std::uint64_t codeGerade, codeQuer;
+    if (p < 0) {
+        codeGerade = std::uint64_t(nach);
+        codeQuer = std::uint64_t(transponiertesFeld(nach));
+    } else {
+        const int f = b.steine[p].feld;
+        codeGerade = std::uint64_t(paarCode(nach, f));
+        codeQuer = std::uint64_t(paarCode(transponiertesFeld(nach), transponiertesFeld(f)));
+    }
+    const std::uint64_t maske = ~((p < 0 ? std::uint64_t(63) : std::uint64_t(2047)) << stelle);
+    const std::uint64_t gerade = (d.gerade & maske) | codeGerade << stelle;
+    const std::uint64_t quer = (d.quer & maske) | codeQuer << stelle;
+    const int r = b.steine[0].feld >> 3;
+    return std::uint64_t(r * (7 - r) + 2 * r + 1 - b.amZug) << st.amZugStelle | (gerade < quer ? gerade : quer);
+}
+
 // Debug print: "am Zug:%d  e.p.:%03o  " then "(%d 0%02o) " per piece.
 void druckeBitbaseStellung(const BitbaseStellung_t& b);

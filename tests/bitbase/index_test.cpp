@@ -193,10 +193,13 @@ TEST(BitbaseIndex, KanonischWieDerVolleIndex) {
 // full computation, for singles, like pairs, three like pieces, pawns on one
 // or both sides, with side 0's king or the lead pawn moving (the symmetry
 // changes) and without; the same for the short way without making the move
-// and for the index by the layout. Every k-th index of each name.
+// (side 0's king on the diagonal included) and for the index by the layout.
+// Every k-th index of each name.
 TEST(BitbaseIndex, IndexNachZugWieDerVolle) {
     const std::pair<const char*, std::uint64_t> namen[] = {
-        {"KTTK", 3}, {"KLKS", 3}, {"KBKB", 5}, {"KSKBB", 997}, {"KTKTT", 9973}, {"KSSSK", 9973}, {"KBBKB", 9973}};
+        {"KTTK", 3},      {"KLKS", 3},      {"KBKB", 5},      {"KSKBB", 997},
+        {"KTKTT", 9973},  {"KSSSK", 9973},  {"KBBKB", 9973},  {"KDTKT", 99991}};
+    std::uint64_t diagonalGeprueft = 0;
     for (const auto& [name, schritt] : namen) {
         BitbaseStellung_t b = ausName(name);
         const IndexStellen_t st = indexStellen(b);
@@ -211,8 +214,12 @@ TEST(BitbaseIndex, IndexNachZugWieDerVolle) {
                 continue;
             // The short way without making the move, where it is taken.
             const bool fest = symmetrieFest(b);
+            const bool diagonal = !fest && aufDiagonale(st, b);
+            const Diagonale_t d = diagonal ? diagonalFelder(st, b) : Diagonale_t{};
             auto schritt = [&](const BitbaseZug_t& zug) {
-                return fest ? indexNachSchritt(st, b, i, zug.slot, zug.nach) : KeinKurzerIndex;
+                return fest       ? indexNachSchritt(st, b, i, zug.slot, zug.nach)
+                       : diagonal ? indexNachSchrittDiagonal(st, b, d, zug.slot, zug.nach)
+                                  : KeinKurzerIndex;
             };
             const int n = erzeugeBitbaseZuege(b, z);
             for (int j = 0; j < n; ++j) {
@@ -223,6 +230,7 @@ TEST(BitbaseIndex, IndexNachZugWieDerVolle) {
                     ASSERT_EQ(indexNachZug(st, b, i, z[j].slot), index(b)) << name << " index " << i << " move " << j;
                     if (kurz != KeinKurzerIndex) {
                         ASSERT_EQ(kurz, index(b)) << name << " index " << i << " move " << j;
+                        diagonalGeprueft += diagonal;
                     }
                     ++geprueft;
                 }
@@ -236,6 +244,7 @@ TEST(BitbaseIndex, IndexNachZugWieDerVolle) {
                 ASSERT_EQ(index(st, b), index(b)) << name << " index " << i << " un-move " << j;
                 if (kurz != KeinKurzerIndex) {
                     ASSERT_EQ(kurz, index(b)) << name << " index " << i << " un-move " << j;
+                    diagonalGeprueft += diagonal;
                 }
                 ++geprueft;
                 nimmRueckzug(b, z[j]);
@@ -243,6 +252,7 @@ TEST(BitbaseIndex, IndexNachZugWieDerVolle) {
         }
         EXPECT_GT(geprueft, 10000u) << name;
     }
+    EXPECT_GT(diagonalGeprueft, 10000u);
 }
 
 TEST(BitbaseIndex, RundreiseKDKKTKKBK) {
