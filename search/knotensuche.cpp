@@ -32,7 +32,9 @@ constexpr int RasurRandProPly = 1500;
 constexpr int IirMinTiefe = 8;
 
 // Move-count pruning: off the principal variation, a quiet move after
-// 3 + d^2 moves (d: the depth in plies, rounded up; at least 4) is left out.
+// 3 + d^2 moves (d: the depth in plies, rounded up; at least 4) is left out;
+// never while a mate score bounds the window, where a later move may mate
+// sooner (the futility pruning stops there too).
 constexpr int ZugzahlMaxTiefe = 16;
 constexpr int zugzahlGrenze(int tiefe) { return std::max(4, 3 + ((tiefe + 1) / 2) * ((tiefe + 1) / 2)); }
 
@@ -207,7 +209,7 @@ Zugplan_t Suche_t::planeZug(const Knotenlage_t& lage, const SuchStapel_t* st, Zu
         return plan;
     }
     if (!opfer && !lage.imSchach && lage.pvAbstand > 0 && tiefe <= ZugzahlMaxTiefe && zuege > zugzahlGrenze(tiefe) &&
-        alpha > -MattSchwelle) {
+        alpha > -MattSchwelle && alpha < MattSchwelle) {
         plan.uebersprungen = true;
         return plan;
     }

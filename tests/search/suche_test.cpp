@@ -120,7 +120,12 @@ INSTANTIATE_TEST_SUITE_P(Matt, MattTest,
                          ::testing::Values(MattFall_t{"6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1", 1},
                                            MattFall_t{"7k/8/8/8/8/8/R7/1R4K1 w - - 0 1", 2},
                                            MattFall_t{"8/6k1/8/8/8/8/1R6/R5K1 w - - 0 1", 3},
-                                           MattFall_t{"6k1/8/8/8/8/8/8/RR4K1 w - - 0 1", 2}));
+                                           MattFall_t{"6k1/8/8/8/8/8/8/RR4K1 w - - 0 1", 2},
+                                           // Composed mates with a quiet key: the move-count
+                                           // pruning once hid the shortest mate behind a longer one.
+                                           MattFall_t{"8/8/8/8/1BB5/NN6/krQ5/7K w - - 0 1", 2},
+                                           MattFall_t{"8/7p/b1NNpk2/r7/7p/2n2B2/8/5QRK w - - 0 1", 2},
+                                           MattFall_t{"5b2/1p2p1p1/1Q1pR1P1/6P1/k2p1K1p/1p1N3P/r1n3P1/nN1B4 w - - 0 1", 2}));
 
 TEST(WurzelTest, MatedAndStalematedRootsAnswerMoveZero) {
     for (const char* fen : {"r1bqkbnr/pppp1Qpp/2n5/4p3/2B1P3/8/PPPP1PPP/RNB1K1NR b KQkq - 0 4",
