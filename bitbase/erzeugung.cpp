@@ -363,10 +363,27 @@ int zuegeEinesSteins(const BitbaseStellung_t& b, int slot, Bitboard eigen, Bitbo
     return n;
 }
 
+// The king's steps first, tested without making them: a step is legal where
+// no other piece of the opponent attacks its square with the king gone from
+// its own. Most checks leave the king a step.
 bool hatLegalenZug(BitbaseStellung_t& b) {
+    const int s = b.amZug, koenig = b.bereich[s], k = b.steine[koenig].feld;
+    const Bitboard eigen = belegung(b, s), belegt = (eigen | belegung(b, 1 - s)) & ~bit(k);
+    for (Bitboard ziele = koenigAngriffe(k) & ~eigen; ziele; ziele &= ziele - 1) {
+        const int t = bits::lsb(ziele);
+        bool frei = true;
+        for (int i = b.bereich[1 - s]; i < b.bereich[2 - s] && frei; ++i) {
+            const BitbaseStein_t& st = b.steine[i];
+            frei = !da(st) || st.feld == t || !(angriffe(st.typ, 1 - s, st.feld, belegt) & bit(t));
+        }
+        if (frei)
+            return true;
+    }
     BitbaseZug_t z[BitbaseMaxZuege];
     const int n = erzeugeBitbaseZuege(b, z);
     for (int j = 0; j < n; ++j) {
+        if (z[j].slot == koenig)
+            continue;
         macheBitbaseZug(b, z[j]);
         const bool legal = !koenigAngegriffen(b, 1 - b.amZug);
         nimmBitbaseZug(b, z[j]);
