@@ -200,6 +200,7 @@ public:
 
     // Iteration 0 over [anfang, ende). False on a missing smaller bitbase.
     bool markiere(std::uint64_t anfang, std::uint64_t ende);
+    bool markiere64(BitbaseStellung_t& b, std::uint64_t anfang);
     // Evaluates every undecided index in [anfang, ende), propagating each new win.
     std::uint64_t durchsuche(std::uint64_t anfang, std::uint64_t ende);
     // Takes back the moves into the wins of the marking in [anfang, ende).
@@ -219,6 +220,7 @@ private:
     int nachfolger(BitbaseStellung_t& b, std::uint64_t i, std::uint64_t* v);
     std::uint64_t vorgaenger(BitbaseStellung_t& b, std::uint64_t i, const BitbaseZug_t* z, int n);
     int umwandlung(const BitbaseStellung_t& b, int slot);
+    int anfangsZustand(BitbaseStellung_t& b, int schach);
     int unterBit(const BitbaseStellung_t& b);
     bool fehlerBeimLesen();  // reports a smaller bitbase that cannot be read
 
@@ -361,10 +363,27 @@ int zuegeEinesSteins(const BitbaseStellung_t& b, int slot, Bitboard eigen, Bitbo
     return n;
 }
 
+// The king's steps first, tested without making them: a step is legal where
+// no other piece of the opponent attacks its square with the king gone from
+// its own. Most checks leave the king a step.
 bool hatLegalenZug(BitbaseStellung_t& b) {
+    const int s = b.amZug, koenig = b.bereich[s], k = b.steine[koenig].feld;
+    const Bitboard eigen = belegung(b, s), belegt = (eigen | belegung(b, 1 - s)) & ~bit(k);
+    for (Bitboard ziele = koenigAngriffe(k) & ~eigen; ziele; ziele &= ziele - 1) {
+        const int t = bits::lsb(ziele);
+        bool frei = true;
+        for (int i = b.bereich[1 - s]; i < b.bereich[2 - s] && frei; ++i) {
+            const BitbaseStein_t& st = b.steine[i];
+            frei = !da(st) || st.feld == t || !(angriffe(st.typ, 1 - s, st.feld, belegt) & bit(t));
+        }
+        if (frei)
+            return true;
+    }
     BitbaseZug_t z[BitbaseMaxZuege];
     const int n = erzeugeBitbaseZuege(b, z);
     for (int j = 0; j < n; ++j) {
+        if (z[j].slot == koenig)
+            continue;
         macheBitbaseZug(b, z[j]);
         const bool legal = !koenigAngegriffen(b, 1 - b.amZug);
         nimmBitbaseZug(b, z[j]);
@@ -381,49 +400,152 @@ bool Arbeiter_t::fehlerBeimLesen() {
     return false;
 }
 
+// State of the legal, canonical position b after the marking's rules (0 to
+// 3), or -1 when a smaller bitbase cannot be read. `schach`: whether the side
+// to move is in check, -1 not yet known.
+int Arbeiter_t::anfangsZustand(BitbaseStellung_t& b, int schach) {
+    bool fehlt = false;
+    int letzte = -1, aufLetzter = 0;
+    for (int s = 1; s < b.steinzahl(); ++s)
+        if (aufLetzterZeile(b, s))
+            letzte = s, ++aufLetzter;
+    for (int s = 1; s < b.steinzahl(); ++s)
+        fehlt |= !da(b.steine[s]);
+    if (ungenuegend(b))
+        return 1;
+    if (aufLetzter >= 2)
+        return 0;
+    if (aufLetzter == 1)
+        return umwandlung(b, letzte);
+    if ((schach < 0 ? imBitbaseSchach(b) : schach != 0) && !hatLegalenZug(b))
+        return b.amZug == 0 ? 1 : 3;
+    if (!fehlt)
+        return 2;
+    bool figur = false;
+    for (int s = 1; s < b.bereich[1]; ++s)
+        figur |= da(b.steine[s]);
+    if (!figur)
+        return 1;
+    const int w = unterBit(b);
+    return w < 0 ? -1 : w ? 3 : 1;
+}
+
+// The squares of the piece in `slot` (of type `typ`) from which side `seite`'s present king
+// stands attacked, the other pieces of b on their squares (`belegt`, without
+// the piece): a line of the opponent's slider to the king is closed only by
+// a square between them, and the piece, of the opponent, attacks the king
+// from the squares it attacks from the king's square (not a pawn).
+Bitboard angriffsFelder(const BitbaseStellung_t& b, int seite, int slot, int typ, Bitboard belegt) {
+    const int k = b.steine[b.bereich[seite]].feld, gegner = 1 - seite;
+    Bitboard felder = 0;
+    for (int i = b.bereich[gegner]; i < b.bereich[gegner + 1]; ++i) {
+        const BitbaseStein_t& s = b.steine[i];
+        if (i != slot && da(s) && (angriffe(s.typ, gegner, s.feld, belegt) & bit(k)))
+            felder |= ~zwischen(s.feld, k);
+    }
+    if (b.seite(slot) == gegner)
+        felder |= angriffe(typ, gegner, k, belegt);
+    return felder;
+}
+
 bool Arbeiter_t::markiere(std::uint64_t anfang, std::uint64_t ende) {
     BitbaseStellung_t b = g_.basis;
+    const int l = b.steinzahl() - 1;
+    if (b.leitBauer < 0 && !b.paar[l] && b.steine[l].typ != Koenig && g_.stellen.stelle[l] == 0 && anfang % 64 == 0 &&
+        ende % 64 == 0) {
+        for (std::uint64_t i = anfang; i < ende; i += 64)
+            if (!markiere64(b, i))
+                return false;
+        return true;
+    }
     for (std::uint64_t i = anfang; i < ende; ++i) {
         setzeIndex(b, i);
         if (b.ungueltig() || !istLegal(b) || !istKanonisch(b, i))
             continue;  // state 0
-        int zustand;
-        bool fehlt = false;
-        int letzte = -1, aufLetzter = 0;
-        for (int s = 1; s < b.steinzahl(); ++s)
-            if (aufLetzterZeile(b, s))
-                letzte = s, ++aufLetzter;
-        for (int s = 1; s < b.steinzahl(); ++s)
-            fehlt |= !da(b.steine[s]);
-        if (ungenuegend(b))
-            zustand = 1;
-        else if (aufLetzter >= 2)
-            zustand = 0;
-        else if (aufLetzter == 1) {
-            zustand = umwandlung(b, letzte);
-            if (zustand < 0)
-                return fehlerBeimLesen();
-        } else if (imBitbaseSchach(b) && !hatLegalenZug(b))
-            zustand = b.amZug == 0 ? 1 : 3;
-        else if (!fehlt)
-            zustand = 2;
-        else {
-            zustand = 1;
-            bool figur = false;
-            for (int s = 1; s < b.bereich[1]; ++s)
-                figur |= da(b.steine[s]);
-            if (figur) {
-                const int w = unterBit(b);
-                if (w < 0)
-                    return fehlerBeimLesen();
-                zustand = w ? 3 : 1;
-            }
-        }
+        const int zustand = anfangsZustand(b, -1);
+        if (zustand < 0)
+            return fehlerBeimLesen();
         if (zustand != 0)
             g_.zustaende.wechsle(i, 0, zustand);
-        if (zustand == 3 && !fehlt && !g_.ohneScan)
+        if (zustand == 3 && !g_.ohneScan && std::none_of(b.steine + 1, b.steine + b.steinzahl(), abwesend))
             schiebe(i);
     }
+    return true;
+}
+
+// The 64 indices from `anfang` on, which differ only in the square of the
+// last piece (a single piece, no king, the lowest field, no pawns): the
+// other pieces are decoded once, and the attacks on both kings are found for
+// all its squares at once. Only the square of side 0's king (the piece then
+// absent) takes the full way. The 16 state bytes are this range's alone.
+bool Arbeiter_t::markiere64(BitbaseStellung_t& b, std::uint64_t anfang) {
+    const int l = b.steinzahl() - 1, typ = g_.basis.steine[l].typ;
+    setzeIndex(b, anfang);
+    b.steine[l].typ = typ + BitbaseAbwesend;
+    const int k0 = b.steine[0].feld;
+    const BitbaseStein_t& k1 = b.steine[b.bereich[1]];
+    if (!da(k1) || k1.feld == k0 || (koenigAngriffe(k0) & bit(k1.feld)))
+        return true;  // all state 0
+    Bitboard belegt = 0;
+    for (int s = 0; s < l; ++s)
+        if (da(b.steine[s])) {
+            if (belegt & bit(b.steine[s].feld))
+                return true;
+            belegt |= bit(b.steine[s].feld);
+        }
+    const Bitboard illegal = angriffsFelder(b, 1 - b.amZug, l, typ, belegt) | (belegt & ~bit(k0));
+    const Bitboard schach = angriffsFelder(b, b.amZug, l, typ, belegt);
+    // The canonical index (index(st, b)) of each square: side 0's king stands
+    // on or below the diagonal, where the smaller of the fields as they are
+    // and transposed counts; an absent piece has that king's square.
+    const IndexStellen_t& st = g_.stellen;
+    const bool diagonal = (k0 >> 3) == (k0 & 7);
+    std::uint64_t gerade = 0, quer = 0;
+    for (int s = 1; s < l && st.vollstaendig; ++s) {
+        auto feld = [&](int x) { return abwesend(b.steine[x]) ? k0 : b.steine[x].feld; };
+        const int p = st.partner[s];
+        if (p < 0) {
+            gerade |= std::uint64_t(feld(s)) << st.stelle[s];
+            quer |= std::uint64_t(transponiertesFeld(feld(s))) << st.stelle[s];
+        } else if (p > s) {
+            gerade |= std::uint64_t(paarCode(feld(s), feld(p))) << st.stelle[s];
+            quer |= std::uint64_t(paarCode(transponiertesFeld(feld(s)), transponiertesFeld(feld(p)))) << st.stelle[s];
+        }
+    }
+    const std::uint64_t koenig = anfang >> st.amZugStelle << st.amZugStelle;
+    auto kanonisch = [&](int q, std::uint64_t i) {
+        if (!st.vollstaendig)
+            return istKanonisch(b, i);
+        const std::uint64_t g = gerade | std::uint64_t(q);
+        return (koenig | (diagonal ? std::min(g, quer | std::uint64_t(transponiertesFeld(q))) : g)) == i;
+    };
+    std::uint8_t bytes[16] = {};
+    for (int q = 0; q < 64; ++q) {
+        const std::uint64_t i = anfang + std::uint64_t(q);
+        int zustand;
+        if (q == k0) {
+            b.steine[l] = {typ + BitbaseAbwesend, q};
+            if (!istLegal(b) || !kanonisch(q, i))
+                continue;
+            zustand = anfangsZustand(b, -1);
+        } else {
+            if (illegal & bit(q))
+                continue;
+            b.steine[l] = {typ, q};
+            if (!kanonisch(q, i))
+                continue;
+            zustand = anfangsZustand(b, int(schach >> q & 1));
+        }
+        if (zustand < 0)
+            return fehlerBeimLesen();
+        bytes[q >> 2] |= std::uint8_t(zustand << (2 * (q & 3)));
+        if (zustand == 3 && !g_.ohneScan && std::none_of(b.steine + 1, b.steine + b.steinzahl(), abwesend))
+            schiebe(i);
+    }
+    for (int j = 0; j < 16; ++j)
+        if (bytes[j])
+            std::atomic_ref<std::uint8_t>(g_.zustaende.bytes[anfang / 4 + std::uint64_t(j)])
+                .store(bytes[j], std::memory_order_relaxed);
     return true;
 }
 
