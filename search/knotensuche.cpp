@@ -159,6 +159,7 @@ Knotenlage_t Suche_t::knotenlage(const SuchStapel_t* st, int tiefe, int pvAbstan
     lage.tiefe = tiefe;
     lage.pvAbstand = pvAbstand;
     lage.vorher = eltern->aktuellerZug;
+    lage.vorvorher = (st - 2)->aktuellerZug;
     lage.vorherSchlag = zugArt(lage.vorher) != ArtNull && eltern->rueck.opferTyp != 0;
     lage.imSchach = imSchachHier;
     lage.statisch = st->statisch;
@@ -263,8 +264,15 @@ int Suche_t::schnitt(SuchStapel_t& satz, const Knotenlage_t& lage, Zug z, int v,
         satz.killer1 = z & 0xffff;
     }
     if (satz.zuegeGesucht >= 2)
-        historie_[spiel_.stellung.amZug].belohne(z, lage.tiefe);
+        lerne(spiel_.stellung.amZug, lage, z, Historie_t::bonus(lage.tiefe));
     return v == 0 && lage.tiefe > 1 && eigeneKnoten() == knotenVorher ? HashNichtSpeichern : HashUnten;
+}
+
+void Suche_t::lerne(int seite, const Knotenlage_t& lage, Zug z, int bonus) {
+    historie_[seite].aendere(z, bonus);
+    const int f = Folgehistorie_t::feld(z);
+    Historie_t::ziehe(folge_.zeile(seite, lage.vorher)[f], bonus);
+    Historie_t::ziehe(folge_.zeile(seite, lage.vorvorher)[f], bonus);
 }
 
 int Suche_t::sucheKnoten(int alpha, int beta, SuchStapel_t* st, int tiefe, int pvAbstand) {
@@ -524,7 +532,7 @@ int Suche_t::sucheKnoten(int alpha, int beta, SuchStapel_t* st, int tiefe, int p
                     grenze = schnitt(*st, lage, z, v, knotenVorher);
                     if (ruhig)
                         for (int i = 0; i < ruhigeAnzahl; ++i)
-                            historie_[ich].bestrafe(ruhige[i], tiefe);
+                            lerne(ich, lage, ruhige[i], -Historie_t::bonus(tiefe));
                     break;
                 }
                 grenze = HashExakt;

@@ -107,6 +107,7 @@ void Suche_t::vergiss() {
     tabelle_.leere();
     historie_[0] = Historie_t{};
     historie_[1] = Historie_t{};
+    folge_.leere();
     for (SuchStapel_t& r : stapel_)
         r.killer1 = r.killer2 = 0;
 }

@@ -58,20 +58,40 @@ struct Historie_t {
 
     void belohne(Zug z, int tiefe) { aendere(z, bonus(tiefe)); }
     void bestrafe(Zug z, int tiefe) { aendere(z, -bonus(tiefe)); }
+    void aendere(Zug z, int b) { ziehe(eintrag[(zugArt(z) & 7) * 64 + zugNach(z)], b); }
     int wert(Zug z) const { return eintrag[(zugArt(z) & 7) * 64 + zugNach(z)]; }
     // The score as a sort weight, 0 .. 0x200.
     std::uint32_t rang(Zug z) const { return std::uint32_t(wert(z) + HistorieGrenze) >> 6; }
 
-private:
     // Depth in half-plies.
     static int bonus(int tiefe) {
         const int d = std::max(tiefe, 0) / 2;
         return std::min(16 * d * d + 64 * d + 32, 2048);
     }
-    void aendere(Zug z, int b) {
-        std::int16_t& e = eintrag[(zugArt(z) & 7) * 64 + zugNach(z)];
+    // Adds `b` to `e` and pulls it towards its bound by the share of the
+    // bound it already holds.
+    static void ziehe(std::int16_t& e, int b) {
         e = std::int16_t(e + b - e * (b < 0 ? -b : b) / HistorieGrenze);
     }
+};
+
+// Continuation history: the history of a quiet move after an earlier move,
+// one ply before (the opponent's reply) or two plies before (our own move
+// before it). A row per side to move and earlier move (piece that stands on
+// the destination afterwards, and destination), a column per move (same).
+struct Folgehistorie_t {
+    static constexpr int Felder = 7 * 64;  // piece 0 (none: the root or a null move) .. king
+    std::vector<std::int16_t> eintrag = std::vector<std::int16_t>(2 * Felder * Felder);
+
+    static int feld(Zug z) {
+        static constexpr std::int8_t Stueck[16] = {0, 1, 2, 3, 4, 5, 6, 2, 3, 4, 5, 6, 1, 0, 0, 0};
+        return Stueck[zugArt(z)] * 64 + zugNach(z);
+    }
+    const std::int16_t* zeile(int seite, Zug vorher) const {
+        return &eintrag[std::size_t(seite * Felder + feld(vorher)) * Felder];
+    }
+    std::int16_t* zeile(int seite, Zug vorher) { return &eintrag[std::size_t(seite * Felder + feld(vorher)) * Felder]; }
+    void leere() { std::fill(eintrag.begin(), eintrag.end(), std::int16_t(0)); }
 };
 
 // Per-ply record. The node at ply p uses record p + 2; its own node info is
@@ -109,6 +129,7 @@ struct Knotenlage_t {
     int basis = 0;           // added to the move count that picks a reduction
     int r2 = 0, r3 = 0;      // the reductions of middle and late moves
     Zug vorher = 0;          // the move that led here (0: null move)
+    Zug vorvorher = 0;       // the move before it (0: null move or none)
     bool vorherSchlag = false;
     bool imSchach = false;
 };
@@ -192,6 +213,9 @@ private:
 
     int wurzelSuche(int tiefe, int vorherigerWert);
     int bewerteKnoten(const Knoteninfo_t& k);
+    // A quiet move's history change at a node of `lage` with the side
+    // `seite` to move: the side's history and both continuation histories.
+    void lerne(int seite, const Knotenlage_t& lage, Zug z, int bonus);
     int extrahierePv(Zug erster, Zug* pv);
     // Probes the bitbase cache for the current position: true with the value
     // (+1 white wins, 0, -1 black wins) when it answers.
@@ -291,6 +315,7 @@ private:
     int multiPvScore_ = 0;  // tenths of a centipawn
     Partie_t spiel_{};      // the root position is made and taken back in place
     Historie_t historie_[2];
+    Folgehistorie_t folge_;
     Bewertungscaches_t caches_{};
     std::vector<Wurzelzug_t> wurzel_;
     Buch_t buch_;

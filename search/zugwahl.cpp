@@ -62,6 +62,13 @@ void Suche_t::bewerteZuege(SuchStapel_t* st) {
     const Zug vorher = (st - 1)->aktuellerZug;
     const int vorherNach = zugArt(vorher) != ArtNull ? zugNach(vorher) : -1;
     const Zug k1 = st->killer1, k2 = st->killer2;
+    const std::int16_t* const folge1 = folge_.zeile(ich, vorher);
+    const std::int16_t* const folge2 = folge_.zeile(ich, (st - 2)->aktuellerZug);
+    // The history and both continuation histories as a sort weight, 0 .. 0x200.
+    const auto rang = [&](Zug z) {
+        const int f = Folgehistorie_t::feld(z);
+        return std::uint32_t(h.wert(z) + folge1[f] + folge2[f] + 3 * HistorieGrenze) / 192;
+    };
     const Farbblock_t& g = s.farbe[gegner];
     const Bitboard gegnerAngriff = k.angriffe[gegner].angegriffen;
 
@@ -78,7 +85,7 @@ void Suche_t::bewerteZuege(SuchStapel_t* st) {
                 t = AngegriffenWert[zeile == Springer && einLaeufer ? 6 : zeile][art];
             else
                 t = FreiWert[zeile][art];
-            const std::uint32_t hist = h.rang(z);
+            const std::uint32_t hist = rang(z);
             std::uint32_t wert = hist * 0x10000 + (t << 24);
             if (nach == vorherNach)
                 wert += 0x80000;
@@ -95,7 +102,7 @@ void Suche_t::bewerteZuege(SuchStapel_t* st) {
         for (Zug* p = st->cursor; p < st->ende; ++p) {
             const Zug z = *p & 0xffff;
             const int art = zugArt(z), nach = zugNach(z);
-            std::uint32_t wert = (0xFFFFu - h.rang(z)) * 0x10000u;
+            std::uint32_t wert = (0xFFFFu - rang(z)) * 0x10000u;
             if (gleicherZug(z, k1))
                 wert -= 0x200000;
             else if (gleicherZug(z, k2))
