@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr int AspirationsFenster = 500;     // half width around the last score
+constexpr int AspirationsFenster = 200;     // half width around the last score (20 cp)
 constexpr std::int64_t StatistikAb = 2000;  // ms before iteration statistics appear
 constexpr std::int64_t CurrmoveAb = 4000;   // ms before "currmove" lines appear
 constexpr std::int64_t PvImmerAb = 1000;    // ms after which every new best move is shown
@@ -421,7 +421,7 @@ int Suche_t::wurzelSuche(int tiefe, int vorherigerWert) {
                 else
                     beta = std::min(v + schritt, Matt);
                 v = -sucheKnoten(-beta, -alpha, st + 1, kindTiefe, beta == alpha + 1 ? 1 : 0);
-                schritt += schritt * 192 / 1024;
+                schritt += schritt / 2;  // the step widens by half at each fail
             }
         } else if (v >= beta) {
             v = -sucheKnoten(-Matt, -alpha, st + 1, kindTiefe, 0);
