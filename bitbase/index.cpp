@@ -41,8 +41,6 @@ int typVonBuchstabe(char c) {
     }
 }
 
-constexpr int transponiere(int f) { return (f >> 3 & 7) | (f << 3 & 56); }
-
 // The name fixes everything but squares, side to move and en passant.
 void analysiereName(BitbaseStellung_t& b) {
     const int n = int(std::strlen(b.name));
@@ -148,7 +146,7 @@ std::uint64_t indexOhneBauern(const BitbaseStellung_t& b) {
         return kodiere(feld);
     int transponiert[BitbaseMaxSteine];
     for (int i = 0; i < n; ++i)
-        transponiert[i] = transponiere(feld[i]);
+        transponiert[i] = transponiertesFeld(feld[i]);
     if (r > c)
         return kodiere(transponiert);
     // King on the quadrant's diagonal: both orientations are images of one
@@ -446,11 +444,11 @@ std::uint64_t index(const IndexStellen_t& st, const BitbaseStellung_t& b) {
         if (p < 0) {
             const int f = feld(i);
             gerade |= std::uint64_t(f) << stelle;
-            quer |= std::uint64_t(transponiere(f)) << stelle;
+            quer |= std::uint64_t(transponiertesFeld(f)) << stelle;
         } else if (p > i) {
             const int f = feld(i), g = feld(p);
             gerade |= std::uint64_t(paarCode(f, g)) << stelle;
-            quer |= std::uint64_t(paarCode(transponiere(f), transponiere(g))) << stelle;
+            quer |= std::uint64_t(paarCode(transponiertesFeld(f), transponiertesFeld(g))) << stelle;
         }
     }
     const int r = kn >> 3, c = kn & 7;
@@ -522,11 +520,11 @@ Diagonale_t diagonalFelder(const IndexStellen_t& st, const BitbaseStellung_t& b)
         const int f = b.steine[i].feld;
         if (p < 0) {
             d.gerade |= std::uint64_t(f) << stelle;
-            d.quer |= std::uint64_t(transponiere(f)) << stelle;
+            d.quer |= std::uint64_t(transponiertesFeld(f)) << stelle;
         } else if (p > i) {
             const int g = b.steine[p].feld;
             d.gerade |= std::uint64_t(paarCode(f, g)) << stelle;
-            d.quer |= std::uint64_t(paarCode(transponiere(f), transponiere(g))) << stelle;
+            d.quer |= std::uint64_t(paarCode(transponiertesFeld(f), transponiertesFeld(g))) << stelle;
         }
     }
     return d;

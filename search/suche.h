@@ -213,8 +213,8 @@ private:
 
     int wurzelSuche(int tiefe, int vorherigerWert);
     int bewerteKnoten(const Knoteninfo_t& k);
-    // A quiet move's history change at a node of `lage` with the side
-    // `seite` to move: the side's history and both continuation histories.
+    // A move's history change at a node of `lage` with the side `seite` to
+    // move: the side's history and both continuation histories.
     void lerne(int seite, const Knotenlage_t& lage, Zug z, int bonus);
     int extrahierePv(Zug erster, Zug* pv);
     // Probes the bitbase cache for the current position: true with the value
