@@ -90,7 +90,9 @@ struct Folgehistorie_t {
     const std::int16_t* zeile(int seite, Zug vorher) const {
         return &eintrag[std::size_t(seite * Felder + feld(vorher)) * Felder];
     }
-    std::int16_t* zeile(int seite, Zug vorher) { return &eintrag[std::size_t(seite * Felder + feld(vorher)) * Felder]; }
+    std::int16_t* zeile(int seite, Zug vorher) {
+        return const_cast<std::int16_t*>(static_cast<const Folgehistorie_t*>(this)->zeile(seite, vorher));
+    }
     void leere() { std::fill(eintrag.begin(), eintrag.end(), std::int16_t(0)); }
 };
 
