@@ -266,16 +266,13 @@ TEST(UciEingabe, PonderhitGleichNachGoSuchtTrotzdem) {
 }
 
 TEST(UciEingabe, ClearHashLeertVorDerSuche) {
-    // The same search three times: the second profits from the table, the
-    // third, after "Clear Hash", has to search again. In this position the
-    // second search finds nearly all of its tree in the table (about a
-    // twentieth of the first one's nodes), so the test does not depend on
-    // the details of the tree.
-    EngineProzess_t e(ENGINE_PATH);
-    ASSERT_TRUE(starte(e));
-    e.sende("debug on");
-    e.sende("position fen r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
-    auto knoten = [&] {
+    // After one search, "Clear Hash" must leave the next search exactly the
+    // tree of a fresh table: that of a second engine whose table was given
+    // up by two changes of "Hash" (a new size is a new, empty table), with
+    // the same histories from the same first search. The search without
+    // clearing finds the first one's entries and differs.
+    const char* const fen = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
+    auto knoten = [](EngineProzess_t& e) {
         e.sende("go depth 8");
         std::vector<std::string> davor;
         if (!e.warteAuf("bestmove", &davor))
@@ -286,14 +283,26 @@ TEST(UciEingabe, ClearHashLeertVorDerSuche) {
                 n = std::max(n, zahlNach(z, "nodes"));
         return n;
     };
-    const long long erste = knoten(), zweite = knoten();
-    e.sende("setoption name Clear Hash");
-    const long long dritte = knoten();
-    EXPECT_GT(erste, 0);
-    EXPECT_LT(2 * zweite, erste);
-    EXPECT_GT(dritte, 2 * zweite);
-    e.sende("quit");
-    EXPECT_EQ(e.warteAufEnde(), 0);
+    EngineProzess_t a(ENGINE_PATH), b(ENGINE_PATH), c(ENGINE_PATH);
+    for (EngineProzess_t* e : {&a, &b, &c}) {
+        ASSERT_TRUE(starte(*e));
+        e->sende("debug on");
+        e->sende(std::string("position fen ") + fen);
+        EXPECT_GT(knoten(*e), 0);
+    }
+    a.sende("setoption name Clear Hash");
+    b.sende("setoption name Hash value 4");
+    ASSERT_TRUE(bereit(b));
+    b.sende("setoption name Hash value 3");
+    ASSERT_TRUE(bereit(b));
+    const long long geleert = knoten(a), neu = knoten(b), ungeleert = knoten(c);
+    EXPECT_GT(geleert, 0);
+    EXPECT_EQ(geleert, neu);
+    EXPECT_NE(geleert, ungeleert);
+    for (EngineProzess_t* e : {&a, &b, &c}) {
+        e->sende("quit");
+        EXPECT_EQ(e->warteAufEnde(), 0);
+    }
 }
 
 TEST(UciEingabe, ClearHashNichtAufDerUhr) {
