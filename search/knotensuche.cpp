@@ -28,6 +28,13 @@ constexpr int RasurMaxTiefe = 4;
 constexpr int RasurRand = 3000;
 constexpr int RasurRandProPly = 1500;
 
+// Singular extension from six plies: a table move whose lower bound, at most
+// three plies shallower, stands 1 cp per half-ply of depth above every other
+// move searched to half the depth is searched a ply deeper; where that
+// margin still reaches beta, the node fails high at once.
+constexpr int SingulaerMinTiefe = 12;
+constexpr int SingulaerRand = 10;
+
 // Internal iterative reduction from four plies.
 constexpr int IirMinTiefe = 8;
 
@@ -160,6 +167,7 @@ Knotenlage_t Suche_t::knotenlage(const SuchStapel_t* st, int tiefe, int pvAbstan
     lage.pvAbstand = pvAbstand;
     lage.vorher = eltern->aktuellerZug;
     lage.vorvorher = (st - 2)->aktuellerZug;
+    lage.singulaer = st->singulaer;
     lage.vorherSchlag = zugArt(lage.vorher) != ArtNull && eltern->rueck.opferTyp != 0;
     lage.imSchach = imSchachHier;
     lage.statisch = st->statisch;
@@ -197,6 +205,8 @@ Zugplan_t Suche_t::planeZug(const Knotenlage_t& lage, const SuchStapel_t* st, Zu
     } else {
         plan.e = (art == ArtKoenig || opfer || sicher ? 1 : 0) + bonus;
     }
+    if (gleicherZug(z, lage.singulaer))
+        plan.e = std::max(plan.e, Ply);
     const bool geschuetzt = plan.e > 0 || art >= ArtUmwSpringer ||
                             (art == ArtBauer && (reihe(nach) == 2 || reihe(nach) == 7));
     if (geschuetzt)
@@ -315,8 +325,15 @@ int Suche_t::sucheKnoten(int alpha, int beta, SuchStapel_t* st, int tiefe, int p
     st->besterZug = 0;
     st->zuegeGesucht = st->schlagzuegeGesucht = 0;
     st->drohFeld = 0;
+    st->singulaer = 0;
     const bool nullFenster = beta == alpha + 1;
-    if (tabelle_.lies(k.schluessel, ply, st->hash)) {
+    // The singularity test searches this node again without its table move:
+    // it keeps the record's table entry, and neither cuts on it nor stores.
+    const Zug ausgeschlossen = st->ausgeschlossen;
+    if (ausgeschlossen) {
+        if (st->hash.drohung)
+            st->drohung = 1;
+    } else if (tabelle_.lies(k.schluessel, ply, st->hash)) {
         const HashInfo_t& h = st->hash;
         if (nullFenster && h.tiefe >= tiefe &&
             ((h.grenze == HashOben && h.wert <= alpha) || h.grenze == HashExakt ||
@@ -398,8 +415,8 @@ int Suche_t::sucheKnoten(int alpha, int beta, SuchStapel_t* st, int tiefe, int p
 
     // 9a. Static-evaluation pruning: far enough above beta near the leaves,
     // no quiet move is expected to fall back below it.
-    if (pvAbstand > 0 && !imSchachHier && !st->drohung && tiefe <= StatikMaxTiefe && beta < MattSchwelle &&
-        beta > -MattSchwelle && statisch - StatikRand * tiefe >= beta)
+    if (pvAbstand > 0 && !imSchachHier && !st->drohung && !ausgeschlossen && tiefe <= StatikMaxTiefe &&
+        beta < MattSchwelle && beta > -MattSchwelle && statisch - StatikRand * tiefe >= beta)
         return statisch;
 
     // 9b. Razoring: far enough below alpha near the leaves, only captures
@@ -407,8 +424,9 @@ int Suche_t::sucheKnoten(int alpha, int beta, SuchStapel_t* st, int tiefe, int p
     // That search works on this node's record: when it does not fail low,
     // the node goes on without its table move, and so a ply shorter (the
     // version the match proved; keeping the move is not proven yet).
-    if (pvAbstand > 0 && !imSchachHier && !st->drohung && tiefe <= RasurMaxTiefe && alpha > -MattSchwelle &&
-        alpha < MattSchwelle && statisch + RasurRand + RasurRandProPly * (tiefe / Ply) < alpha) {
+    if (pvAbstand > 0 && !imSchachHier && !st->drohung && !ausgeschlossen && tiefe <= RasurMaxTiefe &&
+        alpha > -MattSchwelle && alpha < MattSchwelle &&
+        statisch + RasurRand + RasurRandProPly * (tiefe / Ply) < alpha) {
         const int v = ruhesuche(alpha, alpha + 1, st, -1);
         if (v <= alpha)
             return v;
@@ -423,7 +441,7 @@ int Suche_t::sucheKnoten(int alpha, int beta, SuchStapel_t* st, int tiefe, int p
     }
 
     // 11. Null move.
-    if (tiefe > 1 && !imSchachHier && !st->drohung) {
+    if (tiefe > 1 && !imSchachHier && !st->drohung && !ausgeschlossen) {
         bool versuche = false;
         if (nachNull) {
             versuche = zugArt((st - 2)->aktuellerZug) != ArtNull;
@@ -469,6 +487,28 @@ int Suche_t::sucheKnoten(int alpha, int beta, SuchStapel_t* st, int tiefe, int p
     if (tiefe >= IirMinTiefe && !st->hash.zug)
         tiefe -= Ply;
 
+    // 11c. Singular extension of the table move.
+    if (tiefe >= SingulaerMinTiefe && !ausgeschlossen && st->hash.zug && !st->bbErgebnis &&
+        st->hash.grenze != HashOben && st->hash.tiefe >= tiefe - 3 * Ply && st->hash.wert > -MattSchwelle &&
+        st->hash.wert < MattSchwelle) {
+        const int sBeta = st->hash.wert - SingulaerRand * tiefe;
+        const std::uint8_t drohung = st->drohung;
+        const Bitboard drohFeld = st->drohFeld;
+        st->ausgeschlossen = Zug(st->hash.zug) & 0xffff;
+        const int v = sucheKnoten(sBeta - 1, sBeta, st, tiefe / 2, pvAbstand > 0 ? pvAbstand : 1);
+        st->ausgeschlossen = 0;
+        st->drohung = drohung;
+        st->drohFeld = drohFeld;
+        st->besterZug = 0;
+        st->zuegeGesucht = st->schlagzuegeGesucht = 0;
+        if (stop_.load(std::memory_order_relaxed) || abgebrochen())
+            return 0;
+        if (v < sBeta)
+            st->singulaer = Zug(st->hash.zug) & 0xffff;
+        else if (sBeta >= beta)
+            return sBeta;
+    }
+
     // 12. Move loop setup.
     Zug liste[MaxZuege];
     Zug* ende = imSchachHier ? erzeugeAusweichzuege(s, k, liste) : erzeugeAlleZuege(s, k, liste);
@@ -481,7 +521,7 @@ int Suche_t::sucheKnoten(int alpha, int beta, SuchStapel_t* st, int tiefe, int p
     const Knotenlage_t lage = knotenlage(st, tiefe, pvAbstand, imSchachHier);
     // Other threads may share the moves of this node once its first move
     // is searched; never in check, where the evasion rules would apply.
-    bool teilbar = tiefe > SplitMinTiefe && !imSchachHier && (arbeiterAnzahl_ > 0 || istArbeiter_);
+    bool teilbar = tiefe > SplitMinTiefe && !imSchachHier && !ausgeschlossen && (arbeiterAnzahl_ > 0 || istArbeiter_);
     const int alphaAnfang = alpha;
 
     // 13. Preselection.
@@ -503,7 +543,7 @@ int Suche_t::sucheKnoten(int alpha, int beta, SuchStapel_t* st, int tiefe, int p
     for (Zug z; (z = naechsterZug(st)) != 0;) {
         if (stop_.load(std::memory_order_relaxed) || abgebrochen())
             break;
-        if (!macheZug(s, k, st->knoten, z, st->rueck))
+        if (gleicherZug(z, ausgeschlossen) || !macheZug(s, k, st->knoten, z, st->rueck))
             continue;
         st->aktuellerZug = z;
         ++st->zuegeGesucht;
@@ -552,7 +592,10 @@ int Suche_t::sucheKnoten(int alpha, int beta, SuchStapel_t* st, int tiefe, int p
         }
     }
 
-    // Node exit.
+    // Node exit. Without its table move a node may have no move left: that
+    // is no mate or stalemate, only a fail low of the singularity test.
+    if (ausgeschlossen && st->zuegeGesucht == 0)
+        return alpha;
     if (st->zuegeGesucht == 0 && !imSchachHier)
         return beschnitten ? statisch : 0;
     int ergebnis = bester;
@@ -560,7 +603,7 @@ int Suche_t::sucheKnoten(int alpha, int beta, SuchStapel_t* st, int tiefe, int p
         ergebnis = statisch;
         st->besterZug = 0;
     }
-    if (grenze != HashNichtSpeichern && !stop_.load(std::memory_order_relaxed) && !abgebrochen()) {
+    if (grenze != HashNichtSpeichern && !ausgeschlossen && !stop_.load(std::memory_order_relaxed) && !abgebrochen()) {
         HashInfo_t info;
         info.wert = ergebnis;
         info.tiefe = tiefe;

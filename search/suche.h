@@ -110,6 +110,8 @@ struct SuchStapel_t {
     std::int8_t bbWert = 0;           // +1, 0, -1 from white's view
     int bbBias = 0;
     Bitboard drohFeld = 0;            // destination of the move that refuted the null move
+    Zug ausgeschlossen = 0;           // the table move, left out while its node tests it for singularity
+    Zug singulaer = 0;                // the table move found singular: searched a ply deeper
     HashInfo_t hash;
     // Move list state of the picker.
     Zug* anfang = nullptr;
@@ -131,6 +133,7 @@ struct Knotenlage_t {
     int basis = 0;           // added to the move count that picks a reduction
     int r2 = 0, r3 = 0;      // the reductions of middle and late moves
     Zug vorher = 0;          // the move that led here (0: null move)
+    Zug singulaer = 0;       // searched a ply deeper, never reduced or pruned
     Zug vorvorher = 0;       // the move before it (0: null move or none)
     bool vorherSchlag = false;
     bool imSchach = false;
