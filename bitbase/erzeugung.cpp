@@ -1,9 +1,11 @@
 // Retrograde creation. Iteration 0 marks every index: no position (0),
 // decided from smaller bitbases or by mate (1, 3), undecided (2). Then new
-// wins are propagated to their predecessors through un-moves, and scans over
-// the undecided indices repeat until a scan finds no new win. The result is
-// the least fixpoint of the win rule, whatever the order of the work, so the
-// single- and multi-threaded runs write identical files.
+// wins are propagated to their predecessors through un-moves (in sweeps
+// over the table that may evaluate the undecided positions instead, see
+// `fegeAus`), and scans over the undecided indices repeat until a scan
+// finds no new win where wins were dropped or both sides have pawns. The
+// result is the least fixpoint of the win rule, whatever the order of the
+// work, so the single- and multi-threaded runs write identical files.
 #include "bitbase/erzeugung.h"
 
 #include <algorithm>
