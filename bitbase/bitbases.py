@@ -147,7 +147,8 @@ def indexzahl(name):
 def speicher_mb(name, threads=1):
     """A bound of a creation's peak memory in MB: the state table (2 bits an
     index), the successor counts (a byte for every second index, where not
-    both sides have pawns and they take at most 2 GB), the work queue, the
+    both sides have pawns and they take at most 2 GB) with the bits of the
+    wins waiting for the sweeps (a bit an index), else the work queue, the
     caches of smaller bitbases, the writer's table of distinct blocks and
     the program itself."""
     n = indexzahl(name)
@@ -156,8 +157,9 @@ def speicher_mb(name, threads=1):
     q = (n >> 11) | (n >> 12)
     for k in (1, 2, 4, 8, 16, 32):
         q |= q >> k
-    queue = max(q + 1, 2**20) * 8
-    summe = n // 4 + zaehler + queue + (n // 4096) * 64 + 64 * 2**20
+    # With the counts the new wins wait in a bit per index, not in the queues.
+    queue = 8 if zaehler else max(q + 1, 2**20) * 8
+    summe = n // 4 + zaehler + (n // 8 if zaehler else 0) + queue + (n // 4096) * 64 + 64 * 2**20
     if threads < 2:
         summe += 150123123 if len(name) >= 6 else 40123123
     else:  # each worker: its own queue and cache

@@ -1,9 +1,11 @@
 // Retrograde creation. Iteration 0 marks every index: no position (0),
 // decided from smaller bitbases or by mate (1, 3), undecided (2). Then new
-// wins are propagated to their predecessors through un-moves, and scans over
-// the undecided indices repeat until a scan finds no new win. The result is
-// the least fixpoint of the win rule, whatever the order of the work, so the
-// single- and multi-threaded runs write identical files.
+// wins are propagated to their predecessors through un-moves (in sweeps
+// over the table that may evaluate the undecided positions instead, see
+// `fegeAus`), and scans over the undecided indices repeat until a scan
+// finds no new win where wins were dropped or both sides have pawns. The
+// result is the least fixpoint of the win rule, whatever the order of the
+// work, so the single- and multi-threaded runs write identical files.
 #include "bitbase/erzeugung.h"
 
 #include <algorithm>
@@ -164,6 +166,13 @@ struct Gemeinsam_t {
     // ZaehlerAus. Shared by all threads, each byte changed by
     // compare-and-swap; indexed by `zaehlerPlatz`.
     std::vector<std::int8_t> zaehler;
+    // Where the counts are kept (and no `queue` is given): a bit per index,
+    // set for a win whose predecessors are still to be looked at, N / 8
+    // bytes. The sweeps of `fegeAus` take them in index order, so that the
+    // predecessors of neighbouring wins share cache lines, and none is ever
+    // dropped; else the queues hold the wins. Shared, each word changed
+    // atomically.
+    std::vector<std::uint64_t> offen;
 
     std::uint64_t zaehlerPlatz(std::uint64_t i) const {
         const int a = stellen.amZugStelle;
@@ -206,6 +215,16 @@ public:
     // Takes back the moves into the wins of the marking in [anfang, ende).
     std::uint64_t ruecklauf(std::uint64_t anfang, std::uint64_t ende);
     std::uint64_t propagiere();
+    // Looks at the predecessors of the wins of `seite` to move marked in
+    // `offen` in [anfang, ende) (multiples of 64), and clears the marks.
+    std::uint64_t fege(std::uint64_t anfang, std::uint64_t ende, int seite);
+    // Marks every win in [anfang, ende) (multiples of 64) in `offen`: after
+    // the marking, the captures, promotions and mates.
+    void saee(std::uint64_t anfang, std::uint64_t ende);
+    // Evaluates the undecided positions of `seite` to move in [anfang, ende)
+    // (multiples of 64) and clears the marks of the other side's wins there;
+    // `offen` adds the count of those left undecided.
+    std::uint64_t ziehe(std::uint64_t anfang, std::uint64_t ende, int seite, std::uint64_t& offen);
     Warteschlange_t& lokal() { return lokal_; }
     void schiebe(std::uint64_t i);
     void gibAb();  // all local entries to the shared queue, as far as they fit
@@ -236,6 +255,14 @@ void Arbeiter_t::schiebe(std::uint64_t i) {
     // at least one sees the other's.
     if (g_.geteilt)
         std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (!g_.offen.empty()) {
+        const std::uint64_t b = std::uint64_t(1) << (i & 63);
+        if (g_.geteilt)
+            std::atomic_ref<std::uint64_t>(g_.offen[i >> 6]).fetch_or(b, std::memory_order_relaxed);
+        else
+            g_.offen[i >> 6] |= b;
+        return;
+    }
     if (lokal_.voll() && g_.geteilt) {
         // Keep the 4096 most recent entries, hand the older ones on.
         std::lock_guard<std::mutex> l(g_.sperre);
@@ -875,6 +902,81 @@ std::uint64_t Arbeiter_t::propagiere() {
     return gewinne;
 }
 
+std::uint64_t Arbeiter_t::fege(std::uint64_t anfang, std::uint64_t ende, int seite) {
+    std::uint64_t gewinne = 0;
+    BitbaseStellung_t b = g_.basis;
+    BitbaseZug_t z[BitbaseMaxZuege];
+    const bool parallel = g_.geteilt != nullptr;
+    const int a = g_.stellen.amZugStelle - 6;
+    for (std::uint64_t w = anfang >> 6; w < (ende + 63) >> 6; ++w) {
+        std::uint64_t& wort = g_.offen[w];
+        if (int((w >> a) & 1) != seite || !std::atomic_ref<std::uint64_t>(wort).load(std::memory_order_relaxed))
+            continue;
+        std::uint64_t bits;
+        if (parallel) {
+            bits = std::atomic_ref<std::uint64_t>(wort).exchange(0, std::memory_order_relaxed);
+        } else {
+            bits = wort;
+            wort = 0;
+        }
+        for (; bits; bits &= bits - 1) {
+            const std::uint64_t i = w * 64 + std::uint64_t(bits::lsb(bits));
+            setzeIndex(b, i);
+            // The marking's wins include captures just made (one piece absent);
+            // a position with two absent is no predecessor of a full one.
+            int abwesende = 0;
+            for (int s = 1; s < b.steinzahl(); ++s)
+                abwesende += !da(b.steine[s]);
+            if (abwesende <= 1)
+                gewinne += vorgaenger(b, i, z, abwesende ? erzeugeRueckschlaege(b, z) : erzeugeRueckzuege(b, z));
+        }
+    }
+    return gewinne;
+}
+
+void Arbeiter_t::saee(std::uint64_t anfang, std::uint64_t ende) {
+    for (std::uint64_t w = anfang >> 6; w < (ende + 63) >> 6; ++w) {
+        std::uint64_t bits = 0;
+        for (int h = 0; h < 2; ++h) {
+            std::uint64_t x;
+            std::memcpy(&x, g_.zustaende.bytes.data() + w * 16 + std::uint64_t(h) * 8, 8);
+            for (std::uint64_t drei = x & x >> 1 & 0x5555555555555555ull; drei; drei &= drei - 1)
+                bits |= std::uint64_t(1) << (32 * h + bits::lsb(drei) / 2);
+        }
+        g_.offen[w] = bits;
+    }
+}
+
+std::uint64_t Arbeiter_t::ziehe(std::uint64_t anfang, std::uint64_t ende, int seite, std::uint64_t& offen) {
+    std::uint64_t gewinne = 0;
+    BitbaseStellung_t b = g_.basis;
+    const int a = g_.stellen.amZugStelle - 6;
+    for (std::uint64_t w = anfang >> 6; w < (ende + 63) >> 6; ++w) {
+        if (int((w >> a) & 1) != seite) {
+            // Every predecessor of these wins is evaluated here.
+            std::atomic_ref<std::uint64_t>(g_.offen[w]).store(0, std::memory_order_relaxed);
+            continue;
+        }
+        for (int h = 0; h < 2; ++h) {
+            std::uint64_t x;
+            std::memcpy(&x, g_.zustaende.bytes.data() + w * 16 + std::uint64_t(h) * 8, 8);
+            // Only this thread changes these states in this sweep.
+            for (std::uint64_t zwei = x & ~(x << 1) & 0xAAAAAAAAAAAAAAAAull; zwei; zwei &= zwei - 1) {
+                const std::uint64_t i = w * 64 + std::uint64_t(32 * h + bits::lsb(zwei) / 2);
+                setzeIndex(b, i);
+                const int neu = bewerte(b, i);
+                if (neu == 2) {
+                    ++offen;
+                } else if (g_.zustaende.wechsle(i, 2, neu) && neu == 3) {
+                    ++gewinne;
+                    schiebe(i);
+                }
+            }
+        }
+    }
+    return gewinne;
+}
+
 // A position of side 1 to move that the propagation reached while it was
 // undecided (so it has a move and is no mate).
 bool Arbeiter_t::gezaehlt(std::uint64_t i) const {
@@ -932,6 +1034,86 @@ std::uint64_t Arbeiter_t::durchsuche(std::uint64_t anfang, std::uint64_t ende) {
     return gewinne;
 }
 
+// The positions of `seite` to move in state 2: a state byte holds four, each
+// 2 bits, and state 2 is the only one with the high bit alone.
+std::uint64_t offeneVon(const Gemeinsam_t& g, int seite) {
+    const std::uint64_t n = g.basis.n, halb = std::uint64_t(1) << g.stellen.amZugStelle;
+    std::uint64_t offen = 0;
+    for (std::uint64_t i = 0; i + 32 <= n; i += 32) {
+        if (((i & halb) != 0) != (seite != 0)) {
+            i += halb - 32;
+            continue;
+        }
+        std::uint64_t x;
+        std::memcpy(&x, g.zustaende.bytes.data() + i / 4, 8);
+        offen += std::uint64_t(bits::popcount(x & ~(x << 1) & 0xAAAAAAAAAAAAAAAAull));
+    }
+    return offen;
+}
+
+enum class Fegen_t { Saat, Seite0, Seite1, Ziehen0, Ziehen1 };
+
+// When a sweep evaluates the undecided positions of a side in place of
+// looking at the predecessors of the other side's waiting wins: where
+// waiting x factor > undecided. Measured on KDTKT and KTTKT (one thread):
+// evaluating a position of side 0 costs 0.2 to 0.6 us (one not yet won
+// looks at all its moves), one of side 1 0.09 us (it stops at the first
+// move not yet won); the look at a win's predecessors 0.25 to 0.4 us for
+// side 1's wins, 0.5 to 0.9 us for side 0's with the counts, about twice
+// that without.
+constexpr double ZiehenSeite0 = 0.67;
+constexpr double ZiehenSeite1 = 6;
+constexpr double ZiehenSeite1OhneZaehler = 12;
+
+// After the marking, its wins are marked in `offen`, and the predecessors
+// of the marked wins are looked at in rounds of two sweeps: the wins of
+// side 0 to move, whose predecessors are side 1's (counted down), then
+// those of side 1 to move, whose predecessors of side 0 become wins. As
+// in a breadth-first search that changes direction, where a side's waiting
+// wins are many beside the other side's undecided positions, the sweep
+// instead evaluates each of those positions in index order: a predecessor
+// of a waiting win has it among its moves, and neighbouring positions read
+// neighbouring states. Side 1's evaluated positions are not counted, so
+// the counts are given up after the first such sweep. Ends when a round
+// finds no win; returns the wins found. `lauf(art, offen)` runs one sweep
+// over the table and returns its wins; `offen` gets the positions an
+// evaluating sweep left undecided.
+template <typename Lauf>
+std::uint64_t fegeAus(Gemeinsam_t& g, Lauf lauf) {
+    const int a = g.stellen.amZugStelle - 6;
+    // offen0 and offen1 are upper bounds: a side 1 position found lost by a
+    // look at its moves is not subtracted.
+    std::uint64_t offen0 = offeneVon(g, 0), offen1 = offeneVon(g, 1), wartend[2] = {}, summe = 0;
+    for (std::uint64_t w = 0; w < g.offen.size(); ++w)
+        wartend[(w >> a) & 1] += std::uint64_t(bits::popcount(g.offen[w]));
+    for (;;) {
+        std::uint64_t offen = 0, neu1, neu0;
+        const double faktor1 = g.zaehler.empty() ? ZiehenSeite1OhneZaehler : ZiehenSeite1;
+        if (double(wartend[0]) * faktor1 > double(offen1)) {
+            neu1 = lauf(Fegen_t::Ziehen1, offen);
+            offen1 = offen;
+            g.zaehler = {};
+        } else {
+            neu1 = lauf(Fegen_t::Seite0, offen);
+            offen1 -= std::min(offen1, neu1);
+        }
+        wartend[1] += neu1;
+        if (double(wartend[1]) * ZiehenSeite0 > double(offen0)) {
+            offen = 0;
+            neu0 = lauf(Fegen_t::Ziehen0, offen);
+            offen0 = offen;
+        } else {
+            neu0 = lauf(Fegen_t::Seite1, offen);
+            offen0 -= neu0;
+        }
+        wartend[0] = neu0;
+        wartend[1] = 0;
+        summe += neu0 + neu1;
+        if (neu0 + neu1 == 0)
+            return summe;
+    }
+}
+
 bool hatGewinn(const Zustaende_t& z, std::uint64_t n) {
     for (std::uint64_t i = 0; i < n; ++i)
         if (z.lies(i) == 3)
@@ -956,7 +1138,7 @@ constexpr std::uint64_t UnterCacheBytes = 40123123;
 bool erzeugeEinzeln(Gemeinsam_t& g) {
     const char* name = g.basis.name;
     const std::uint64_t n = g.basis.n;
-    Arbeiter_t a(g, g.queue ? g.queue : queueKapazitaet(n), UnterCacheBytes);
+    Arbeiter_t a(g, g.queue ? g.queue : g.offen.empty() ? queueKapazitaet(n) : 1, UnterCacheBytes);
     if (!a.markiere(0, n))
         return false;
     if (!hatGewinn(g.zustaende, n)) {
@@ -966,7 +1148,17 @@ bool erzeugeEinzeln(Gemeinsam_t& g) {
     std::printf("%s: Iteration 0 fertig\n", name);
     std::fflush(stdout);  // a reader of a pipe sees each phase as it ends
     g.verloren = false;
-    const std::uint64_t erste = g.ohneScan ? a.ruecklauf(0, n) : a.propagiere();
+    std::uint64_t erste;
+    if (!g.offen.empty()) {
+        a.saee(0, n);
+        erste = fegeAus(g, [&](Fegen_t art, std::uint64_t& offen) {
+            if (art == Fegen_t::Ziehen0 || art == Fegen_t::Ziehen1)
+                return a.ziehe(0, n, art == Fegen_t::Ziehen1, offen);
+            return a.fege(0, n, art == Fegen_t::Seite1);
+        });
+    } else {
+        erste = g.ohneScan ? a.ruecklauf(0, n) : a.propagiere();
+    }
     std::printf("%s: Iteration 1: %llu\n", name, (unsigned long long)erste);
     std::fflush(stdout);
     if (fertigOhneScan(g, 2))
@@ -999,7 +1191,7 @@ bool erzeugeEinzeln(Gemeinsam_t& g) {
 bool erzeugeParallel(Gemeinsam_t& g, int threads) {
     const char* name = g.basis.name;
     const std::uint64_t n = g.basis.n;
-    const std::uint64_t queue = g.queue ? g.queue : queueKapazitaet(n);
+    const std::uint64_t queue = g.queue ? g.queue : g.offen.empty() ? queueKapazitaet(n) : 1;
     g.geteilt = std::make_unique<Warteschlange_t>(queue);
     const std::uint64_t cacheBytes = std::max<std::uint64_t>(n / 389, 4u << 20);
     std::vector<std::unique_ptr<Arbeiter_t>> arbeiter;
@@ -1010,6 +1202,9 @@ bool erzeugeParallel(Gemeinsam_t& g, int threads) {
     std::atomic<int> beschaeftigt{0};
     std::uint64_t lo = 0, hi = n;
     int iteration = 0;
+    bool fegen = false;
+    Fegen_t art = Fegen_t::Seite0;
+    std::atomic<std::uint64_t> offen{0};
     auto leereGeteilte = [&](Arbeiter_t& a) {
         for (;;) {
             bool arbeit = false;
@@ -1041,6 +1236,15 @@ bool erzeugeParallel(Gemeinsam_t& g, int threads) {
             if (iteration == 0) {
                 if (!a.markiere(anfang, ende))
                     return;
+            } else if (fegen) {
+                std::uint64_t o = 0;
+                if (art == Fegen_t::Saat)
+                    a.saee(anfang, ende);
+                else if (art == Fegen_t::Ziehen0 || art == Fegen_t::Ziehen1)
+                    gewinne += a.ziehe(anfang, ende, art == Fegen_t::Ziehen1, o);
+                else
+                    gewinne += a.fege(anfang, ende, art == Fegen_t::Seite1);
+                offen += o;
             } else {
                 gewinne += iteration == 1 ? a.ruecklauf(anfang, ende) : a.durchsuche(anfang, ende);
             }
@@ -1067,14 +1271,28 @@ bool erzeugeParallel(Gemeinsam_t& g, int threads) {
     }
     std::printf("%s: Iteration 0 fertig\n", name);
     std::fflush(stdout);
-    // Iteration 1 takes back the moves into the marking's wins, or else only
-    // drains the queue of iteration 0's wins.
+    // Iteration 1 takes back the moves into the marking's wins (by the
+    // sweeps where `offen` is kept), or else only drains the queue of
+    // iteration 0's wins.
     iteration = 1;
     lo = 0;
     hi = g.ohneScan ? n : 0;
     g.verloren = false;
+    fegen = !g.offen.empty();
+    art = Fegen_t::Saat;
     phase();
-    std::printf("%s: Iteration 1: %llu\n", name, (unsigned long long)gewinne.load());
+    std::uint64_t erste = gewinne;
+    if (fegen) {
+        erste += fegeAus(g, [&](Fegen_t welche, std::uint64_t& o) {
+            art = welche;
+            offen = 0;
+            phase();
+            o = offen;
+            return gewinne.load();
+        });
+        fegen = false;
+    }
+    std::printf("%s: Iteration 1: %llu\n", name, (unsigned long long)erste);
     std::fflush(stdout);
     if (fertigOhneScan(g, 2))
         return true;
@@ -1223,6 +1441,8 @@ bool berechneBitbase(const char* name, int threads, std::vector<std::uint8_t>& z
     if (g.ohneScan && g.basis.n / 2 <= MaxZaehlerBytes && g.basis.bereich[1] > 1) {
         reserviereGross(g.zaehler, g.basis.n / 2);
         g.zaehler.assign(g.basis.n / 2, 0);
+        if (queue == 0)
+            g.offen.assign((g.basis.n + 63) / 64, 0);
     }
     threads = std::min(threads, MaxThreads);
     bool gut = true;

@@ -18,8 +18,9 @@
 // the name is bad or the file cannot be written.
 [[nodiscard]] bool erzeugeBitbase(const char* name, int threads);
 // The same without writing: the final state table, (N + 3) / 4 bytes. A
-// `queue` above 0 (a power of two) sets the entries of each work queue; a
-// small one drops new wins, which the scans must find.
+// `queue` above 0 (a power of two) sets the entries of each work queue, and
+// the new wins wait there also where the sweeps would keep them; a small
+// one drops new wins, which the scans must find.
 [[nodiscard]] bool berechneBitbase(const char* name, int threads, std::vector<std::uint8_t>& zustaende,
                                    std::uint64_t queue = 0);
 

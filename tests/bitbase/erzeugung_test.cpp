@@ -432,11 +432,14 @@ TEST(BitbaseErzeugung, VierSteineZweiThreadsLong) {
 
 // A full queue drops new wins, whose predecessors then never hear of them
 // (nor count them down): the scans must still find every win, with one
-// thread and with two, with pawns on one side and without.
+// thread and with two, with pawns on one side and without, with a pair.
+// The reference is made by the sweeps (no queue given), whose rounds here
+// both look at predecessors and evaluate undecided positions, for either
+// side.
 TEST(BitbaseErzeugung, VolleQueueVerliertKeinenGewinn) {
     ASSERT_TRUE(sorgeFuer(DreiSteine));
     ASSERT_TRUE(sorgeFuer({"KDKT", "KTKT", "KLKT", "KSKT"}));
-    for (const char* name : {"KDKT", "KTKT", "KBKT"}) {
+    for (const char* name : {"KDKT", "KTKT", "KBKT", "KTTK"}) {
         std::vector<std::uint8_t> soll;
         ASSERT_TRUE(imVerzeichnis(testVerzeichnis(), [&] { return berechneBitbase(name, 1, soll); }));
         for (int threads : {1, 2}) {
