@@ -90,6 +90,18 @@ struct Zustaende_t {
         const std::uint8_t v = std::atomic_ref<const std::uint8_t>(bytes[i >> 2]).load(std::memory_order_relaxed);
         return (v >> (2 * (i & 3))) & 3;
     }
+    // The states of the 32 indices from `i` (a multiple of 32) as one word,
+    // 2 bits each, read without atomics: by the sweep that owns them, or for
+    // a count.
+    std::uint64_t wort(std::uint64_t i) const {
+        std::uint64_t x;
+        std::memcpy(&x, bytes.data() + i / 4, 8);
+        return x;
+    }
+    // In such a word: the high bit of each undecided state (2, the only one
+    // with the high bit alone), the low bit of each win (3).
+    static std::uint64_t unentschiedene(std::uint64_t x) { return x & ~(x << 1) & 0xAAAAAAAAAAAAAAAAull; }
+    static std::uint64_t gewonnene(std::uint64_t x) { return x & x >> 1 & 0x5555555555555555ull; }
     // Starts loading the byte of index i into the cache.
     void holeVor(std::uint64_t i) const { __builtin_prefetch(bytes.data() + (i >> 2)); }
     // Sets state z where the state was `von`; false if another thread was first.
@@ -938,9 +950,8 @@ void Arbeiter_t::saee(std::uint64_t anfang, std::uint64_t ende) {
     for (std::uint64_t w = anfang >> 6; w < (ende + 63) >> 6; ++w) {
         std::uint64_t bits = 0;
         for (int h = 0; h < 2; ++h) {
-            std::uint64_t x;
-            std::memcpy(&x, g_.zustaende.bytes.data() + w * 16 + std::uint64_t(h) * 8, 8);
-            for (std::uint64_t drei = x & x >> 1 & 0x5555555555555555ull; drei; drei &= drei - 1)
+            const std::uint64_t x = g_.zustaende.wort(w * 64 + std::uint64_t(h) * 32);
+            for (std::uint64_t drei = Zustaende_t::gewonnene(x); drei; drei &= drei - 1)
                 bits |= std::uint64_t(1) << (32 * h + bits::lsb(drei) / 2);
         }
         g_.offen[w] = bits;
@@ -958,10 +969,9 @@ std::uint64_t Arbeiter_t::ziehe(std::uint64_t anfang, std::uint64_t ende, int se
             continue;
         }
         for (int h = 0; h < 2; ++h) {
-            std::uint64_t x;
-            std::memcpy(&x, g_.zustaende.bytes.data() + w * 16 + std::uint64_t(h) * 8, 8);
             // Only this thread changes these states in this sweep.
-            for (std::uint64_t zwei = x & ~(x << 1) & 0xAAAAAAAAAAAAAAAAull; zwei; zwei &= zwei - 1) {
+            const std::uint64_t x = g_.zustaende.wort(w * 64 + std::uint64_t(h) * 32);
+            for (std::uint64_t zwei = Zustaende_t::unentschiedene(x); zwei; zwei &= zwei - 1) {
                 const std::uint64_t i = w * 64 + std::uint64_t(32 * h + bits::lsb(zwei) / 2);
                 setzeIndex(b, i);
                 const int neu = bewerte(b, i);
@@ -1034,8 +1044,7 @@ std::uint64_t Arbeiter_t::durchsuche(std::uint64_t anfang, std::uint64_t ende) {
     return gewinne;
 }
 
-// The positions of `seite` to move in state 2: a state byte holds four, each
-// 2 bits, and state 2 is the only one with the high bit alone.
+// The positions of `seite` to move in state 2.
 std::uint64_t offeneVon(const Gemeinsam_t& g, int seite) {
     const std::uint64_t n = g.basis.n, halb = std::uint64_t(1) << g.stellen.amZugStelle;
     std::uint64_t offen = 0;
@@ -1044,9 +1053,7 @@ std::uint64_t offeneVon(const Gemeinsam_t& g, int seite) {
             i += halb - 32;
             continue;
         }
-        std::uint64_t x;
-        std::memcpy(&x, g.zustaende.bytes.data() + i / 4, 8);
-        offen += std::uint64_t(bits::popcount(x & ~(x << 1) & 0xAAAAAAAAAAAAAAAAull));
+        offen += std::uint64_t(bits::popcount(Zustaende_t::unentschiedene(g.zustaende.wort(i))));
     }
     return offen;
 }

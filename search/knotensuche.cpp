@@ -491,10 +491,11 @@ int Suche_t::sucheKnoten(int alpha, int beta, SuchStapel_t* st, int tiefe, int p
     if (tiefe >= SingulaerMinTiefe && !ausgeschlossen && st->hash.zug && !st->bbErgebnis &&
         st->hash.grenze != HashOben && st->hash.tiefe >= tiefe - 3 * Ply && st->hash.wert > -MattSchwelle &&
         st->hash.wert < MattSchwelle) {
+        const Zug tabellenZug = Zug(st->hash.zug) & 0xffff;
         const int sBeta = st->hash.wert - SingulaerRand * tiefe;
         const std::uint8_t drohung = st->drohung;
         const Bitboard drohFeld = st->drohFeld;
-        st->ausgeschlossen = Zug(st->hash.zug) & 0xffff;
+        st->ausgeschlossen = tabellenZug;
         const int v = sucheKnoten(sBeta - 1, sBeta, st, tiefe / 2, pvAbstand > 0 ? pvAbstand : 1);
         st->ausgeschlossen = 0;
         st->drohung = drohung;
@@ -504,7 +505,7 @@ int Suche_t::sucheKnoten(int alpha, int beta, SuchStapel_t* st, int tiefe, int p
         if (stop_.load(std::memory_order_relaxed) || abgebrochen())
             return 0;
         if (v < sBeta)
-            st->singulaer = Zug(st->hash.zug) & 0xffff;
+            st->singulaer = tabellenZug;
         else if (sBeta >= beta)
             return sBeta;
     }

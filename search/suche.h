@@ -60,7 +60,8 @@ struct Historie_t {
     void bestrafe(Zug z, int tiefe) { aendere(z, -bonus(tiefe)); }
     void aendere(Zug z, int b) { ziehe(eintrag[(zugArt(z) & 7) * 64 + zugNach(z)], b); }
     int wert(Zug z) const { return eintrag[(zugArt(z) & 7) * 64 + zugNach(z)]; }
-    // The score as a sort weight, 0 .. 0x200.
+    // The entry alone as a sort weight, 0 .. 0x200 (the move picker weighs
+    // it with the continuation histories).
     std::uint32_t rang(Zug z) const { return std::uint32_t(wert(z) + HistorieGrenze) >> 6; }
 
     // Depth in half-plies.
