@@ -487,11 +487,21 @@ Bitboard angriffsFelder(const BitbaseStellung_t& b, int seite, int slot, int typ
     return felder;
 }
 
+// The slot whose square is the lowest field of the index, where the marking
+// can take its 64 squares at once (see markiere64), else -1: a single piece,
+// no king and no pawn, and pawns (whose rows the piece cannot change) on one
+// side only, so that no index holds an en-passant square.
+int letzterEinzelstein(const Gemeinsam_t& g) {
+    const BitbaseStellung_t& b = g.basis;
+    for (int l = 1; l < b.steinzahl(); ++l)
+        if (g.stellen.stelle[l] == 0 && l != b.leitBauer)
+            return !b.paar[l] && b.steine[l].typ != Koenig && b.steine[l].typ != Bauer && g.ohneScan ? l : -1;
+    return -1;
+}
+
 bool Arbeiter_t::markiere(std::uint64_t anfang, std::uint64_t ende) {
     BitbaseStellung_t b = g_.basis;
-    const int l = b.steinzahl() - 1;
-    if (b.leitBauer < 0 && !b.paar[l] && b.steine[l].typ != Koenig && g_.stellen.stelle[l] == 0 && anfang % 64 == 0 &&
-        ende % 64 == 0) {
+    if (letzterEinzelstein(g_) >= 0 && anfang % 64 == 0 && ende % 64 == 0) {
         for (std::uint64_t i = anfang; i < ende; i += 64)
             if (!markiere64(b, i))
                 return false;
@@ -513,34 +523,50 @@ bool Arbeiter_t::markiere(std::uint64_t anfang, std::uint64_t ende) {
 }
 
 // The 64 indices from `anfang` on, which differ only in the square of the
-// last piece (a single piece, no king, the lowest field, no pawns): the
-// other pieces are decoded once, and the attacks on both kings are found for
-// all its squares at once. Only the square of side 0's king (the piece then
-// absent) takes the full way. The 16 state bytes are this range's alone.
+// piece of the lowest field (letzterEinzelstein): the other pieces are
+// decoded once, and the attacks on both kings are found for all its squares
+// at once. Only the square of side 0's king (the piece then absent) takes
+// the full way. The 16 state bytes are this range's alone.
 bool Arbeiter_t::markiere64(BitbaseStellung_t& b, std::uint64_t anfang) {
-    const int l = b.steinzahl() - 1, typ = g_.basis.steine[l].typ;
+    const int l = letzterEinzelstein(g_), typ = g_.basis.steine[l].typ;
     setzeIndex(b, anfang);
+    if (b.ungueltig())
+        return true;
     b.steine[l].typ = typ + BitbaseAbwesend;
     const int k0 = b.steine[0].feld;
     const BitbaseStein_t& k1 = b.steine[b.bereich[1]];
     if (!da(k1) || k1.feld == k0 || (koenigAngriffe(k0) & bit(k1.feld)))
         return true;  // all state 0
     Bitboard belegt = 0;
-    for (int s = 0; s < l; ++s)
-        if (da(b.steine[s])) {
-            if (belegt & bit(b.steine[s].feld))
+    int aufLetzter = 0;
+    for (int s = 0; s < b.steinzahl(); ++s) {
+        const BitbaseStein_t& st = b.steine[s];
+        if (s == l || !da(st))
+            continue;
+        if (belegt & bit(st.feld))
+            return true;
+        belegt |= bit(st.feld);
+        // As in istLegal, whatever the piece's square: no pawn on its first
+        // row, none on its last with its own side to move, at most one on
+        // its last.
+        if (st.typ == Bauer) {
+            const int seite = b.seite(s), zeile = st.feld >> 3;
+            if (zeile == letzteZeile(1 - seite))
                 return true;
-            belegt |= bit(b.steine[s].feld);
+            if (zeile == letzteZeile(seite) && (seite == b.amZug || ++aufLetzter > 1))
+                return true;
         }
+    }
     const Bitboard illegal = angriffsFelder(b, 1 - b.amZug, l, typ, belegt) | (belegt & ~bit(k0));
     const Bitboard schach = angriffsFelder(b, b.amZug, l, typ, belegt);
-    // The canonical index (index(st, b)) of each square: side 0's king stands
-    // on or below the diagonal, where the smaller of the fields as they are
-    // and transposed counts; an absent piece has that king's square.
+    // The canonical index (index(st, b)) of each square without pawns: side
+    // 0's king stands on or below the diagonal, where the smaller of the
+    // fields as they are and transposed counts; an absent piece has that
+    // king's square.
     const IndexStellen_t& st = g_.stellen;
     const bool diagonal = (k0 >> 3) == (k0 & 7);
     std::uint64_t gerade = 0, quer = 0;
-    for (int s = 1; s < l && st.vollstaendig; ++s) {
+    for (int s = 1; s < l && st.vollstaendig && b.leitBauer < 0; ++s) {
         auto feld = [&](int x) { return abwesend(b.steine[x]) ? k0 : b.steine[x].feld; };
         const int p = st.partner[s];
         if (p < 0) {
@@ -552,8 +578,14 @@ bool Arbeiter_t::markiere64(BitbaseStellung_t& b, std::uint64_t anfang) {
         }
     }
     const std::uint64_t koenig = anfang >> st.amZugStelle << st.amZugStelle;
+    // With pawns the lead pawn, present, fixes the mirror, and every field
+    // decodes to the square it encodes; an absent one leaves the mirror to
+    // side 0's king, and a like pair to its codes: the full test.
+    const bool bauernFest = b.leitBauer >= 0 && da(b.steine[b.leitBauer]) && !b.paare;
     auto kanonisch = [&](int q, std::uint64_t i) {
-        if (!st.vollstaendig)
+        if (bauernFest)
+            return true;
+        if (!st.vollstaendig || b.leitBauer >= 0)
             return istKanonisch(b, i);
         const std::uint64_t g = gerade | std::uint64_t(q);
         return (koenig | (diagonal ? std::min(g, quer | std::uint64_t(transponiertesFeld(q))) : g)) == i;
