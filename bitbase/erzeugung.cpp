@@ -1499,7 +1499,7 @@ bool erzeugeBitbase(const char* name, int threads) {
     if (!berechneBitbase(name, threads, zustaende))
         return false;
     const std::string datei = std::string(name) + ".qbb";
-    return schreibeBitbase(datei.c_str(), zustaende.data(), zustaende.size());
+    return schreibeBitbase(datei.c_str(), zustaende.data(), zustaende.size(), std::min(threads, MaxThreads));
 }
 
 namespace {
