@@ -16,8 +16,10 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <sys/mman.h>
@@ -155,6 +157,37 @@ std::uint64_t queueKapazitaet(std::uint64_t n) {
     return std::max<std::uint64_t>(x + 1, 1u << 20);
 }
 
+// The memory of the successor counts and the waiting wins: pages fresh from
+// the kernel, which are zero, asked for as 2 MB pages. A new element is not
+// written, so the kernel zeroes a page where a thread first touches it, and
+// not at all where nothing does (most of the counts' pages where they are
+// given up in the first round, as in KTKTB).
+template <typename T>
+struct Seitenspeicher_t {
+    using value_type = T;
+    Seitenspeicher_t() = default;
+    template <typename U>
+    Seitenspeicher_t(const Seitenspeicher_t<U>&) {}
+    T* allocate(std::size_t n) {
+        void* p = mmap(nullptr, n * sizeof(T), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED)
+            throw std::bad_alloc();
+        madvise(p, n * sizeof(T), MADV_HUGEPAGE);
+        return static_cast<T*>(p);
+    }
+    void deallocate(T* p, std::size_t n) { munmap(p, n * sizeof(T)); }
+    template <typename U>
+    void construct(U*) {}  // zero already
+    template <typename U, typename... A>
+    void construct(U* p, A&&... a) {
+        ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
+    }
+    template <typename U>
+    bool operator==(const Seitenspeicher_t<U>&) const { return true; }
+};
+template <typename T>
+using Seitenvektor_t = std::vector<T, Seitenspeicher_t<T>>;
+
 // Everything the work of one thread needs: shared table and name, its own
 // queue and sub-bitbase cache.
 struct Gemeinsam_t {
@@ -177,14 +210,14 @@ struct Gemeinsam_t {
     // become wins (above 0; see `zaehleAb`), or ZaehlerNeu, ZaehlerEinmal,
     // ZaehlerAus. Shared by all threads, each byte changed by
     // compare-and-swap; indexed by `zaehlerPlatz`.
-    std::vector<std::int8_t> zaehler;
+    Seitenvektor_t<std::int8_t> zaehler;
     // Where the counts are kept (and no `queue` is given): a bit per index,
     // set for a win whose predecessors are still to be looked at, N / 8
     // bytes. The sweeps of `fegeAus` take them in index order, so that the
     // predecessors of neighbouring wins share cache lines, and none is ever
     // dropped; else the queues hold the wins. Shared, each word changed
     // atomically.
-    std::vector<std::uint64_t> offen;
+    Seitenvektor_t<std::uint64_t> offen;
 
     std::uint64_t zaehlerPlatz(std::uint64_t i) const {
         const int a = stellen.amZugStelle;
@@ -1478,10 +1511,9 @@ bool berechneBitbase(const char* name, int threads, std::vector<std::uint8_t>& z
         bauern[g.basis.seite(i)] |= g.basis.steine[i].typ == Bauer;
     g.ohneScan = !(bauern[0] && bauern[1]);
     if (g.ohneScan && g.basis.n / 2 <= MaxZaehlerBytes && g.basis.bereich[1] > 1) {
-        reserviereGross(g.zaehler, g.basis.n / 2);
-        g.zaehler.assign(g.basis.n / 2, 0);
+        g.zaehler.resize(g.basis.n / 2);  // ZaehlerNeu
         if (queue == 0)
-            g.offen.assign((g.basis.n + 63) / 64, 0);
+            g.offen.resize((g.basis.n + 63) / 64);
     }
     threads = std::min(threads, MaxThreads);
     bool gut = true;
