@@ -611,12 +611,21 @@ bool Arbeiter_t::markiere64(BitbaseStellung_t& b, std::uint64_t anfang) {
         }
     }
     const std::uint64_t koenig = anfang >> st.amZugStelle << st.amZugStelle;
-    // With pawns the lead pawn, present, fixes the mirror, and every field
-    // decodes to the square it encodes; an absent one leaves the mirror to
-    // side 0's king, and a like pair to its codes: the full test.
-    const bool bauernFest = b.leitBauer >= 0 && da(b.steine[b.leitBauer]) && !b.paare;
+    // With pawns the present lead pawn fixes the mirror, so the piece's
+    // square (side 0's king's where it is absent) is the lowest field as it
+    // is, and one index tells for all 64 whether the other fields are
+    // canonical (not, say, where another pawn stood on that king's square).
+    // An absent lead pawn leaves the mirror to the king: the full test.
+    int bauernKanonisch = -1;
+    if (b.leitBauer >= 0 && da(b.steine[b.leitBauer])) {
+        b.steine[l].typ = typ;
+        bauernKanonisch = index(st, b) >> 6 == anfang >> 6;
+        b.steine[l].typ = typ + BitbaseAbwesend;
+        if (!bauernKanonisch)
+            return true;  // all state 0
+    }
     auto kanonisch = [&](int q, std::uint64_t i) {
-        if (bauernFest)
+        if (bauernKanonisch == 1)
             return true;
         if (!st.vollstaendig || b.leitBauer >= 0)
             return istKanonisch(b, i);
