@@ -26,6 +26,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -436,7 +437,62 @@ void fuelleFreieBits(std::uint8_t* unten, const std::uint8_t* obenEin) {
     }
 }
 
-bool schreibeBitbase(const char* dateiname, std::uint8_t* zustaende, std::uint64_t bytes) {
+namespace {
+
+// A block as the file stores it, found from its 1024 state bytes alone:
+// uniform (entry byte `wert`), or the `laenge` bytes of `daten`, packed or
+// raw (length code `code`), with their hash.
+struct Block_t {
+    bool gleich;
+    std::uint8_t wert, code;
+    std::uint16_t laenge;
+    std::uint64_t hash;
+    std::uint8_t daten[BitbaseBlockBytes];
+};
+
+void kodiereZustaende(const std::uint8_t* z, Block_t& k) {
+    std::uint8_t unten[BitbaseBlockBytes], oben[BitbaseBlockBytes];
+    bool alleUntenNull = true, alleEntschieden = true, alleObenVoll = true;
+    for (int j = 0; j < BitbaseBlockBytes; ++j) {
+        int lo = 0, hi = 0;
+        for (int b = 0; b < 8; ++b) {
+            const int p = j * 8 + b;
+            const int zu = (z[p >> 2] >> (2 * (p & 3))) & 3;
+            lo |= (zu == 3) << b;
+            hi |= (zu == 3 || zu == 0) << b;
+        }
+        unten[j] = std::uint8_t(lo), oben[j] = std::uint8_t(hi);
+        alleUntenNull &= lo == 0;
+        alleEntschieden &= lo == hi;
+        alleObenVoll &= hi == 0xff;
+    }
+    if (!alleUntenNull && !alleEntschieden && !alleObenVoll)
+        fuelleFreieBits(unten, oben);
+    else if (!alleUntenNull && !alleEntschieden)
+        std::memset(unten, 0xff, sizeof unten);
+    bool null = true, voll = true;
+    for (int j = 0; j < BitbaseBlockBytes; ++j)
+        null &= unten[j] == 0x00, voll &= unten[j] == 0xff;
+    k.gleich = alleUntenNull || null || voll;
+    if (k.gleich) {
+        k.wert = alleUntenNull || null ? 0x00 : 0xff;
+        return;
+    }
+    const int e = kodiereBlock(unten, k.daten);
+    const bool roh = e >= BitbaseBlockBytes;
+    if (roh)
+        std::memcpy(k.daten, unten, sizeof unten);
+    k.laenge = std::uint16_t(roh ? 512 : e);
+    k.code = std::uint8_t(roh ? 0 : laengenCode(e));
+    std::uint64_t h = 0xcbf29ce484222325ULL ^ k.laenge;  // FNV-1a
+    for (int j = 0; j < k.laenge; ++j)
+        h = (h ^ k.daten[j]) * 0x100000001b3ULL;
+    k.hash = h;
+}
+
+}  // namespace
+
+bool schreibeBitbase(const char* dateiname, std::uint8_t* zustaende, std::uint64_t bytes, int threads) {
     const std::uint64_t bloecke = bytes / 1024;
     std::vector<std::uint8_t> index(bloecke * BitbaseEintragBytes);
     // Distinct stored blocks by a hash of their bytes: offset and length. The
@@ -446,68 +502,62 @@ bool schreibeBitbase(const char* dateiname, std::uint8_t* zustaende, std::uint64
     std::unordered_multimap<std::uint64_t, std::pair<std::uint32_t, std::uint16_t>> bekannt;
     std::uint64_t naechster = index.size();         // file offset of the next new block
     std::uint64_t schreibPos = 0;                   // compacted data, in place over the states
-    for (std::uint64_t blk = 0; blk < bloecke; ++blk) {
-        const std::uint8_t* z = zustaende + blk * 1024;
-        std::uint8_t unten[BitbaseBlockBytes], oben[BitbaseBlockBytes];
-        bool alleUntenNull = true, alleEntschieden = true, alleObenVoll = true;
-        for (int j = 0; j < BitbaseBlockBytes; ++j) {
-            int lo = 0, hi = 0;
-            for (int b = 0; b < 8; ++b) {
-                const int p = j * 8 + b;
-                const int zu = (z[p >> 2] >> (2 * (p & 3))) & 3;
-                lo |= (zu == 3) << b;
-                hi |= (zu == 3 || zu == 0) << b;
+    // The blocks are encoded a batch at a time, by all threads, then looked
+    // up and stored in order by one: a batch's data never reach beyond its
+    // own states (512 bytes or fewer from 1024 each), so the next batch's
+    // states are still whole.
+    constexpr std::uint64_t Stapel = 4096;
+    std::vector<Block_t> stapel(std::min(bloecke, Stapel));
+    threads = std::max(1, threads);
+    for (std::uint64_t anfang = 0; anfang < bloecke; anfang += Stapel) {
+        const std::uint64_t m = std::min(Stapel, bloecke - anfang);
+        auto kodiere = [&](int t) {
+            for (std::uint64_t j = m * std::uint64_t(t) / std::uint64_t(threads);
+                 j < m * std::uint64_t(t + 1) / std::uint64_t(threads); ++j)
+                kodiereZustaende(zustaende + (anfang + j) * 1024, stapel[j]);
+        };
+        std::vector<std::thread> faeden;
+        for (int t = 1; t < threads && m >= 64; ++t)
+            faeden.emplace_back(kodiere, t);
+        if (faeden.empty()) {
+            for (std::uint64_t j = 0; j < m; ++j)
+                kodiereZustaende(zustaende + (anfang + j) * 1024, stapel[j]);
+        } else {
+            kodiere(0);
+            for (std::thread& f : faeden)
+                f.join();
+        }
+        for (std::uint64_t j = 0; j < m; ++j) {
+            const Block_t& k = stapel[j];
+            std::uint8_t* eintrag = &index[(anfang + j) * BitbaseEintragBytes];
+            if (k.gleich) {
+                eintrag[0] = k.wert;
+                eintrag[1] = eintrag[2] = eintrag[3] = 0xff, eintrag[4] = 0;
+                continue;
             }
-            unten[j] = std::uint8_t(lo), oben[j] = std::uint8_t(hi);
-            alleUntenNull &= lo == 0;
-            alleEntschieden &= lo == hi;
-            alleObenVoll &= hi == 0xff;
-        }
-        std::uint8_t* eintrag = &index[blk * BitbaseEintragBytes];
-        if (!alleUntenNull && !alleEntschieden && !alleObenVoll)
-            fuelleFreieBits(unten, oben);
-        else if (!alleUntenNull && !alleEntschieden)
-            std::memset(unten, 0xff, sizeof unten);
-        bool null = true, voll = true;
-        for (int j = 0; j < BitbaseBlockBytes; ++j)
-            null &= unten[j] == 0x00, voll &= unten[j] == 0xff;
-        if (alleUntenNull || null || voll) {
-            eintrag[0] = alleUntenNull || null ? 0x00 : 0xff;
-            eintrag[1] = eintrag[2] = eintrag[3] = 0xff, eintrag[4] = 0;
-            continue;
-        }
-        std::uint8_t gepackt[BitbaseBlockBytes];
-        const int e = kodiereBlock(unten, gepackt);
-        const bool roh = e >= BitbaseBlockBytes;
-        const std::uint8_t* daten = roh ? unten : gepackt;
-        const std::size_t laenge = roh ? 512 : std::size_t(e);
-        const int code = roh ? 0 : laengenCode(e);
-        std::uint64_t h = 0xcbf29ce484222325ULL ^ laenge;  // FNV-1a
-        for (std::size_t j = 0; j < laenge; ++j)
-            h = (h ^ daten[j]) * 0x100000001b3ULL;
-        std::uint32_t offset = 0;
-        bool gefunden = false;
-        for (auto [it, ende] = bekannt.equal_range(h); it != ende && !gefunden; ++it) {
-            const std::uint8_t* alt = zustaende + (it->second.first - index.size());
-            gefunden = it->second.second == laenge && std::memcmp(alt, daten, laenge) == 0;
-            offset = it->second.first;
-        }
-        if (!gefunden) {
-            // Offsets of 0xffffff00 and above would read as uniform entries.
-            if (naechster >= 0xffffff00u) {
-                std::fprintf(stderr, "bitbase: %s: data part too large for 32-bit offsets\n", dateiname);
-                return false;
+            std::uint32_t offset = 0;
+            bool gefunden = false;
+            for (auto [it, ende] = bekannt.equal_range(k.hash); it != ende && !gefunden; ++it) {
+                const std::uint8_t* alt = zustaende + (it->second.first - index.size());
+                gefunden = it->second.second == k.laenge && std::memcmp(alt, k.daten, k.laenge) == 0;
+                offset = it->second.first;
             }
-            offset = std::uint32_t(naechster);
-            bekannt.emplace(h, std::make_pair(offset, std::uint16_t(laenge)));
-            // Block blk's states start at blk * 1024 >= schreibPos + 512.
-            std::memmove(zustaende + schreibPos, daten, laenge);
-            schreibPos += laenge;
-            naechster += laenge;
+            if (!gefunden) {
+                // Offsets of 0xffffff00 and above would read as uniform entries.
+                if (naechster >= 0xffffff00u) {
+                    std::fprintf(stderr, "bitbase: %s: data part too large for 32-bit offsets\n", dateiname);
+                    return false;
+                }
+                offset = std::uint32_t(naechster);
+                bekannt.emplace(k.hash, std::make_pair(offset, k.laenge));
+                std::memcpy(zustaende + schreibPos, k.daten, k.laenge);
+                schreibPos += k.laenge;
+                naechster += k.laenge;
+            }
+            for (int b = 0; b < 4; ++b)
+                eintrag[b] = std::uint8_t(offset >> (8 * b));
+            eintrag[4] = std::uint8_t(k.code);
         }
-        for (int b = 0; b < 4; ++b)
-            eintrag[b] = std::uint8_t(offset >> (8 * b));
-        eintrag[4] = std::uint8_t(code);
     }
     // Written under a name of this process in the same folder and renamed
     // when complete: a file that carries the final name is always whole,

@@ -40,8 +40,10 @@ constexpr int leseLaenge(int c) { return c == 0 ? 512 : c <= 124 ? c : c <= 253 
 // Writes the file from the creation's state table (2 bits per index, four
 // per byte; state 3 = win, 0 = free bit, 1 and 2 = no win). Overwrites the
 // table. False, with a message on standard error, when the file cannot be
-// written or an offset does not fit the 32-bit field.
-[[nodiscard]] bool schreibeBitbase(const char* dateiname, std::uint8_t* zustaende, std::uint64_t bytes);
+// written or an offset does not fit the 32-bit field. `threads` encode the
+// blocks; the file is the same for any number.
+[[nodiscard]] bool schreibeBitbase(const char* dateiname, std::uint8_t* zustaende, std::uint64_t bytes,
+                                   int threads = 1);
 
 // The 512 stored bytes of one block chosen from the lower bounds (bits that
 // must be 1) and upper bounds (bits that may be 1): free bits are filled so

@@ -16,8 +16,10 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <sys/mman.h>
@@ -155,6 +157,37 @@ std::uint64_t queueKapazitaet(std::uint64_t n) {
     return std::max<std::uint64_t>(x + 1, 1u << 20);
 }
 
+// The memory of the successor counts and the waiting wins: pages fresh from
+// the kernel, which are zero, asked for as 2 MB pages. A new element is not
+// written, so the kernel zeroes a page where a thread first touches it, and
+// not at all where nothing does (most of the counts' pages where they are
+// given up in the first round, as in KTKTB).
+template <typename T>
+struct Seitenspeicher_t {
+    using value_type = T;
+    Seitenspeicher_t() = default;
+    template <typename U>
+    Seitenspeicher_t(const Seitenspeicher_t<U>&) {}
+    T* allocate(std::size_t n) {
+        void* p = mmap(nullptr, n * sizeof(T), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED)
+            throw std::bad_alloc();
+        madvise(p, n * sizeof(T), MADV_HUGEPAGE);
+        return static_cast<T*>(p);
+    }
+    void deallocate(T* p, std::size_t n) { munmap(p, n * sizeof(T)); }
+    template <typename U>
+    void construct(U*) {}  // zero already
+    template <typename U, typename... A>
+    void construct(U* p, A&&... a) {
+        ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
+    }
+    template <typename U>
+    bool operator==(const Seitenspeicher_t<U>&) const { return true; }
+};
+template <typename T>
+using Seitenvektor_t = std::vector<T, Seitenspeicher_t<T>>;
+
 // Everything the work of one thread needs: shared table and name, its own
 // queue and sub-bitbase cache.
 struct Gemeinsam_t {
@@ -177,14 +210,14 @@ struct Gemeinsam_t {
     // become wins (above 0; see `zaehleAb`), or ZaehlerNeu, ZaehlerEinmal,
     // ZaehlerAus. Shared by all threads, each byte changed by
     // compare-and-swap; indexed by `zaehlerPlatz`.
-    std::vector<std::int8_t> zaehler;
+    Seitenvektor_t<std::int8_t> zaehler;
     // Where the counts are kept (and no `queue` is given): a bit per index,
     // set for a win whose predecessors are still to be looked at, N / 8
     // bytes. The sweeps of `fegeAus` take them in index order, so that the
     // predecessors of neighbouring wins share cache lines, and none is ever
     // dropped; else the queues hold the wins. Shared, each word changed
     // atomically.
-    std::vector<std::uint64_t> offen;
+    Seitenvektor_t<std::uint64_t> offen;
 
     std::uint64_t zaehlerPlatz(std::uint64_t i) const {
         const int a = stellen.amZugStelle;
@@ -487,11 +520,21 @@ Bitboard angriffsFelder(const BitbaseStellung_t& b, int seite, int slot, int typ
     return felder;
 }
 
+// The slot whose square is the lowest field of the index, where the marking
+// can take its 64 squares at once (see markiere64), else -1: a single piece,
+// no king and no pawn, and pawns (whose rows the piece cannot change) on one
+// side only, so that no index holds an en-passant square.
+int letzterEinzelstein(const Gemeinsam_t& g) {
+    const BitbaseStellung_t& b = g.basis;
+    for (int l = 1; l < b.steinzahl(); ++l)
+        if (g.stellen.stelle[l] == 0 && l != b.leitBauer)
+            return !b.paar[l] && b.steine[l].typ != Koenig && b.steine[l].typ != Bauer && g.ohneScan ? l : -1;
+    return -1;
+}
+
 bool Arbeiter_t::markiere(std::uint64_t anfang, std::uint64_t ende) {
     BitbaseStellung_t b = g_.basis;
-    const int l = b.steinzahl() - 1;
-    if (b.leitBauer < 0 && !b.paar[l] && b.steine[l].typ != Koenig && g_.stellen.stelle[l] == 0 && anfang % 64 == 0 &&
-        ende % 64 == 0) {
+    if (letzterEinzelstein(g_) >= 0 && anfang % 64 == 0 && ende % 64 == 0) {
         for (std::uint64_t i = anfang; i < ende; i += 64)
             if (!markiere64(b, i))
                 return false;
@@ -513,34 +556,50 @@ bool Arbeiter_t::markiere(std::uint64_t anfang, std::uint64_t ende) {
 }
 
 // The 64 indices from `anfang` on, which differ only in the square of the
-// last piece (a single piece, no king, the lowest field, no pawns): the
-// other pieces are decoded once, and the attacks on both kings are found for
-// all its squares at once. Only the square of side 0's king (the piece then
-// absent) takes the full way. The 16 state bytes are this range's alone.
+// piece of the lowest field (letzterEinzelstein): the other pieces are
+// decoded once, and the attacks on both kings are found for all its squares
+// at once. Only the square of side 0's king (the piece then absent) takes
+// the full way. The 16 state bytes are this range's alone.
 bool Arbeiter_t::markiere64(BitbaseStellung_t& b, std::uint64_t anfang) {
-    const int l = b.steinzahl() - 1, typ = g_.basis.steine[l].typ;
+    const int l = letzterEinzelstein(g_), typ = g_.basis.steine[l].typ;
     setzeIndex(b, anfang);
+    if (b.ungueltig())
+        return true;
     b.steine[l].typ = typ + BitbaseAbwesend;
     const int k0 = b.steine[0].feld;
     const BitbaseStein_t& k1 = b.steine[b.bereich[1]];
     if (!da(k1) || k1.feld == k0 || (koenigAngriffe(k0) & bit(k1.feld)))
         return true;  // all state 0
     Bitboard belegt = 0;
-    for (int s = 0; s < l; ++s)
-        if (da(b.steine[s])) {
-            if (belegt & bit(b.steine[s].feld))
+    int aufLetzter = 0;
+    for (int s = 0; s < b.steinzahl(); ++s) {
+        const BitbaseStein_t& st = b.steine[s];
+        if (s == l || !da(st))
+            continue;
+        if (belegt & bit(st.feld))
+            return true;
+        belegt |= bit(st.feld);
+        // As in istLegal, whatever the piece's square: no pawn on its first
+        // row, none on its last with its own side to move, at most one on
+        // its last.
+        if (st.typ == Bauer) {
+            const int seite = b.seite(s), zeile = st.feld >> 3;
+            if (zeile == letzteZeile(1 - seite))
                 return true;
-            belegt |= bit(b.steine[s].feld);
+            if (zeile == letzteZeile(seite) && (seite == b.amZug || ++aufLetzter > 1))
+                return true;
         }
+    }
     const Bitboard illegal = angriffsFelder(b, 1 - b.amZug, l, typ, belegt) | (belegt & ~bit(k0));
     const Bitboard schach = angriffsFelder(b, b.amZug, l, typ, belegt);
-    // The canonical index (index(st, b)) of each square: side 0's king stands
-    // on or below the diagonal, where the smaller of the fields as they are
-    // and transposed counts; an absent piece has that king's square.
+    // The canonical index (index(st, b)) of each square without pawns: side
+    // 0's king stands on or below the diagonal, where the smaller of the
+    // fields as they are and transposed counts; an absent piece has that
+    // king's square.
     const IndexStellen_t& st = g_.stellen;
     const bool diagonal = (k0 >> 3) == (k0 & 7);
     std::uint64_t gerade = 0, quer = 0;
-    for (int s = 1; s < l && st.vollstaendig; ++s) {
+    for (int s = 1; s < l && st.vollstaendig && b.leitBauer < 0; ++s) {
         auto feld = [&](int x) { return abwesend(b.steine[x]) ? k0 : b.steine[x].feld; };
         const int p = st.partner[s];
         if (p < 0) {
@@ -552,8 +611,23 @@ bool Arbeiter_t::markiere64(BitbaseStellung_t& b, std::uint64_t anfang) {
         }
     }
     const std::uint64_t koenig = anfang >> st.amZugStelle << st.amZugStelle;
+    // With pawns the present lead pawn fixes the mirror, so the piece's
+    // square (side 0's king's where it is absent) is the lowest field as it
+    // is, and one index tells for all 64 whether the other fields are
+    // canonical (not, say, where another pawn stood on that king's square).
+    // An absent lead pawn leaves the mirror to the king: the full test.
+    int bauernKanonisch = -1;
+    if (b.leitBauer >= 0 && da(b.steine[b.leitBauer])) {
+        b.steine[l].typ = typ;
+        bauernKanonisch = index(st, b) >> 6 == anfang >> 6;
+        b.steine[l].typ = typ + BitbaseAbwesend;
+        if (!bauernKanonisch)
+            return true;  // all state 0
+    }
     auto kanonisch = [&](int q, std::uint64_t i) {
-        if (!st.vollstaendig)
+        if (bauernKanonisch == 1)
+            return true;
+        if (!st.vollstaendig || b.leitBauer >= 0)
             return istKanonisch(b, i);
         const std::uint64_t g = gerade | std::uint64_t(q);
         return (koenig | (diagonal ? std::min(g, quer | std::uint64_t(transponiertesFeld(q))) : g)) == i;
@@ -1446,10 +1520,9 @@ bool berechneBitbase(const char* name, int threads, std::vector<std::uint8_t>& z
         bauern[g.basis.seite(i)] |= g.basis.steine[i].typ == Bauer;
     g.ohneScan = !(bauern[0] && bauern[1]);
     if (g.ohneScan && g.basis.n / 2 <= MaxZaehlerBytes && g.basis.bereich[1] > 1) {
-        reserviereGross(g.zaehler, g.basis.n / 2);
-        g.zaehler.assign(g.basis.n / 2, 0);
+        g.zaehler.resize(g.basis.n / 2);  // ZaehlerNeu
         if (queue == 0)
-            g.offen.assign((g.basis.n + 63) / 64, 0);
+            g.offen.resize((g.basis.n + 63) / 64);
     }
     threads = std::min(threads, MaxThreads);
     bool gut = true;
@@ -1467,7 +1540,7 @@ bool erzeugeBitbase(const char* name, int threads) {
     if (!berechneBitbase(name, threads, zustaende))
         return false;
     const std::string datei = std::string(name) + ".qbb";
-    return schreibeBitbase(datei.c_str(), zustaende.data(), zustaende.size());
+    return schreibeBitbase(datei.c_str(), zustaende.data(), zustaende.size(), std::min(threads, MaxThreads));
 }
 
 namespace {

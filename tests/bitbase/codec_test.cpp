@@ -223,6 +223,67 @@ TEST(BitbaseCodec, SchreiberUniformUndGeteilt) {
     EXPECT_EQ(d[d.size() - 1] | d[d.size() - 2] | d[d.size() - 3], 0);
 }
 
+// The writer encodes a batch of blocks on all its threads and stores them
+// in order on one. Over three batches (blocks repeated within and across
+// them, uniform, sparse and random ones): the same file for one, two and
+// three threads, and each block read back from it keeps every win and every
+// no-win.
+TEST(BitbaseCodec, SchreiberGleichBeiJederThreadzahl) {
+    constexpr std::size_t Bloecke = 9000;
+    std::mt19937_64 zufall(13);
+    std::vector<std::uint8_t> z(Bloecke * 1024);
+    std::vector<std::uint8_t> muster(3 * 1024);
+    for (auto& x : muster)
+        x = std::uint8_t(zufall() & 0xf7);  // free bits, no-wins and wins
+    for (std::size_t blk = 0; blk < Bloecke; ++blk) {
+        std::uint8_t* b = &z[blk * 1024];
+        switch (zufall() % 5) {
+        case 0: std::memcpy(b, &muster[(zufall() % 3) * 1024], 1024); break;
+        case 1: std::fill(b, b + 1024, std::uint8_t(0x55)); break;
+        case 2:
+            std::fill(b, b + 1024, std::uint8_t(0x55));
+            for (int k = 0; k < 20; ++k)
+                b[zufall() % 1024] = 0xff;
+            break;
+        default:
+            for (int j = 0; j < 1024; ++j)
+                b[j] = std::uint8_t(zufall());
+        }
+    }
+    std::vector<std::uint8_t> erste;
+    for (int threads : {1, 2, 3}) {
+        std::vector<std::uint8_t> k = z;  // the writer compacts in place
+        const std::string datei = testVerzeichnis() + "/threads" + std::to_string(threads) + ".qbb";
+        ASSERT_TRUE(schreibeBitbase(datei.c_str(), k.data(), k.size(), threads));
+        const auto d = liesDatei(datei);
+        if (threads == 1)
+            erste = d;
+        else
+            ASSERT_TRUE(d == erste) << threads << " threads";
+    }
+    for (std::size_t blk = 0; blk < Bloecke; ++blk) {
+        const std::uint8_t* e = &erste[blk * BitbaseEintragBytes];
+        Block_t b;
+        if (e[1] == 0xff && e[2] == 0xff && e[3] == 0xff) {
+            b.fill(e[0]);
+        } else {
+            const std::uint32_t offset = e[0] | e[1] << 8 | e[2] << 16 | std::uint32_t(e[3]) << 24;
+            const int laenge = leseLaenge(e[4]);
+            ASSERT_LE(offset + std::size_t(laenge), erste.size()) << blk;
+            if (e[4] == 0)
+                std::memcpy(b.data(), &erste[offset], BitbaseBlockBytes);
+            else
+                ASSERT_TRUE(dekodiereBlock(&erste[offset], std::size_t(laenge), b.data())) << blk;
+        }
+        for (int p = 0; p < BitbaseBlockBits; ++p) {
+            const int s = (z[blk * 1024 + p / 4] >> (2 * (p % 4))) & 3;
+            if (s != 0) {
+                ASSERT_EQ((b[p >> 3] >> (p & 7)) & 1, s == 3) << blk << " " << p;
+            }
+        }
+    }
+}
+
 TEST(BitbaseCodec, SchreiberMeldetUnschreibbareDatei) {
     std::vector<std::uint8_t> z(1024, 0x55);
     EXPECT_FALSE(schreibeBitbase("/nonexistent-dir/x.qbb", z.data(), z.size()));

@@ -452,6 +452,54 @@ TEST(BitbaseErzeugung, VolleQueueVerliertKeinenGewinn) {
     }
 }
 
+// The marking takes the 64 squares of the lowest field's piece at once,
+// with pawns too where they stand on one side (KBKT, KBKS): against the
+// record's own functions index by index, a position is no position (state 0)
+// exactly where it is invalid, illegal or not canonical, a mate is decided
+// for the mating side, and a stalemate of side 1 is never side 0's win.
+TEST(BitbaseErzeugung, MarkierungMitBauernJeIndex) {
+    ASSERT_TRUE(sorgeFuer(DreiSteine));
+    ASSERT_TRUE(sorgeFuer({"KDKT", "KTKT", "KLKT", "KSKT", "KDKS", "KTKS", "KLKS", "KSKS"}));
+    for (const char* name : {"KBKT", "KBKS"}) {
+        std::vector<std::uint8_t> z;
+        ASSERT_TRUE(imVerzeichnis(testVerzeichnis(), [&] { return berechneBitbase(name, 1, z); }));
+        BitbaseStellung_t b;
+        ASSERT_TRUE(ausName(b, name));
+        int matt = 0, patt = 0;
+        for (std::uint64_t i = 0; i < b.n; ++i) {
+            setzeIndex(b, i);
+            const bool stellung = !b.ungueltig() && istLegal(b) && istKanonisch(b, i);
+            const int s = zustand(z, i);
+            ASSERT_EQ(s != 0, stellung) << name << " " << i;
+            bool voll = stellung;
+            for (int j = 1; j < b.steinzahl() && voll; ++j)
+                voll = !abwesend(b.steine[j]) && !(b.steine[j].typ == Bauer && (b.steine[j].feld >> 3) == 0);
+            if (!voll)
+                continue;
+            BitbaseZug_t zuege[BitbaseMaxZuege];
+            const int n = erzeugeBitbaseZuege(b, zuege);
+            bool zug = false;
+            for (int j = 0; j < n && !zug; ++j) {
+                macheBitbaseZug(b, zuege[j]);
+                zug = istLegal(b);
+                nimmBitbaseZug(b, zuege[j]);
+            }
+            if (zug)
+                continue;
+            if (imBitbaseSchach(b)) {
+                ASSERT_EQ(s, b.amZug == 0 ? 1 : 3) << name << " mate " << i;
+                ++matt;
+            } else {
+                ASSERT_TRUE(b.amZug == 0 || s != 3) << name << " stalemate " << i;
+                ++patt;
+            }
+        }
+        // KBKT has 4,672 mates and 646 stalemates, KBKS 6 and 160.
+        EXPECT_GT(matt, 5) << name << " " << patt;
+        EXPECT_GT(patt, 5) << name << " " << matt;
+    }
+}
+
 // A created file with a pair answers the same for either order of the pair
 // in the board's piece list.
 TEST(BitbaseErzeugung, PaarInJederReihenfolgeLong) {
