@@ -82,6 +82,31 @@ bool koenigAngegriffen(const BitbaseStellung_t& b, int seite) {
     return angegriffen(b, 1 - seite, b.steine[b.bereich[seite]].feld, belegung(b, 0) | belegung(b, 1));
 }
 
+// Collects the squares of the present pieces but slot `ohne` (-1: none) in
+// `belegt`; false where two share a square or a pawn stands where no
+// position has one: on its first row, on its last with its own side to
+// move, or a second one on its last.
+bool steineMoeglich(const BitbaseStellung_t& b, int ohne, Bitboard& belegt) {
+    belegt = 0;
+    int aufLetzter = 0;
+    for (int i = 0; i < b.steinzahl(); ++i) {
+        const BitbaseStein_t& s = b.steine[i];
+        if (i == ohne || !da(s))
+            continue;
+        if (belegt & bit(s.feld))
+            return false;
+        belegt |= bit(s.feld);
+        if (s.typ == Bauer) {
+            const int seite = b.seite(i), zeile = s.feld >> 3;
+            if (zeile == letzteZeile(1 - seite))
+                return false;
+            if (zeile == letzteZeile(seite) && (seite == b.amZug || ++aufLetzter > 1))
+                return false;
+        }
+    }
+    return true;
+}
+
 // State table: 2 bits per index, four per byte. Bytes are changed with a
 // compare-and-swap so that threads writing neighbours of one byte keep each
 // other's changes; states only move from 2 to 1 or 3 after iteration 0.
@@ -570,26 +595,10 @@ bool Arbeiter_t::markiere64(BitbaseStellung_t& b, std::uint64_t anfang) {
     const BitbaseStein_t& k1 = b.steine[b.bereich[1]];
     if (!da(k1) || k1.feld == k0 || (koenigAngriffe(k0) & bit(k1.feld)))
         return true;  // all state 0
-    Bitboard belegt = 0;
-    int aufLetzter = 0;
-    for (int s = 0; s < b.steinzahl(); ++s) {
-        const BitbaseStein_t& st = b.steine[s];
-        if (s == l || !da(st))
-            continue;
-        if (belegt & bit(st.feld))
-            return true;
-        belegt |= bit(st.feld);
-        // As in istLegal, whatever the piece's square: no pawn on its first
-        // row, none on its last with its own side to move, at most one on
-        // its last.
-        if (st.typ == Bauer) {
-            const int seite = b.seite(s), zeile = st.feld >> 3;
-            if (zeile == letzteZeile(1 - seite))
-                return true;
-            if (zeile == letzteZeile(seite) && (seite == b.amZug || ++aufLetzter > 1))
-                return true;
-        }
-    }
+    // As in istLegal, whatever the piece's square.
+    Bitboard belegt;
+    if (!steineMoeglich(b, l, belegt))
+        return true;
     const Bitboard illegal = angriffsFelder(b, 1 - b.amZug, l, typ, belegt) | (belegt & ~bit(k0));
     const Bitboard schach = angriffsFelder(b, b.amZug, l, typ, belegt);
     // The canonical index (index(st, b)) of each square without pawns: side
@@ -1405,27 +1414,8 @@ bool istLegal(const BitbaseStellung_t& b) {
     const BitbaseStein_t& k1 = b.steine[b.bereich[1]];
     if (!da(k1) || (koenigAngriffe(b.steine[0].feld) & bit(k1.feld)) || k1.feld == b.steine[0].feld)
         return false;
-    Bitboard belegt = 0;
-    int letzte = 0;
-    for (int i = 0; i < n; ++i) {
-        const BitbaseStein_t& s = b.steine[i];
-        if (!da(s))
-            continue;
-        if (belegt & bit(s.feld))
-            return false;
-        belegt |= bit(s.feld);
-        if (s.typ == Bauer) {
-            const int seite = b.seite(i), zeile = s.feld >> 3;
-            if (zeile == letzteZeile(1 - seite))
-                return false;
-            if (zeile == letzteZeile(seite)) {
-                if (seite == b.amZug)
-                    return false;
-                ++letzte;
-            }
-        }
-    }
-    if (letzte > 1)
+    Bitboard belegt;
+    if (!steineMoeglich(b, -1, belegt))
         return false;
     if (b.epFeld >= 0) {
         // The pawn of the side not to move has just stepped over epFeld.
