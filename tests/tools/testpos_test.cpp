@@ -425,7 +425,8 @@ TEST(Testpos, FortsetzungVerliertNichts) {
         std::remove(k.pfad("ergebnisse.txt").c_str());
         std::remove(k.pfad("wiederholt.txt").c_str());
         const std::string konfDatei = k.schreibe("konf", konfiguration(k, -1, "2"));
-        TestposEinstellung_t e = kleinerLauf(Protokoll_t().datei);
+        const Protokoll_t protokoll;  // open as long as the runs write to it
+        TestposEinstellung_t e = kleinerLauf(protokoll.datei);
         TestposStatistik_t st;
         testing::internal::CaptureStderr();
         if (lauf == 1) {
