@@ -511,22 +511,17 @@ bool schreibeBitbase(const char* dateiname, std::uint8_t* zustaende, std::uint64
     threads = std::max(1, threads);
     for (std::uint64_t anfang = 0; anfang < bloecke; anfang += Stapel) {
         const std::uint64_t m = std::min(Stapel, bloecke - anfang);
-        auto kodiere = [&](int t) {
-            for (std::uint64_t j = m * std::uint64_t(t) / std::uint64_t(threads);
-                 j < m * std::uint64_t(t + 1) / std::uint64_t(threads); ++j)
+        const std::uint64_t teile = m >= 64 ? std::uint64_t(threads) : 1;  // a small last batch on one
+        auto kodiere = [&](std::uint64_t t) {
+            for (std::uint64_t j = m * t / teile; j < m * (t + 1) / teile; ++j)
                 kodiereZustaende(zustaende + (anfang + j) * 1024, stapel[j]);
         };
         std::vector<std::thread> faeden;
-        for (int t = 1; t < threads && m >= 64; ++t)
+        for (std::uint64_t t = 1; t < teile; ++t)
             faeden.emplace_back(kodiere, t);
-        if (faeden.empty()) {
-            for (std::uint64_t j = 0; j < m; ++j)
-                kodiereZustaende(zustaende + (anfang + j) * 1024, stapel[j]);
-        } else {
-            kodiere(0);
-            for (std::thread& f : faeden)
-                f.join();
-        }
+        kodiere(0);
+        for (std::thread& f : faeden)
+            f.join();
         for (std::uint64_t j = 0; j < m; ++j) {
             const Block_t& k = stapel[j];
             std::uint8_t* eintrag = &index[(anfang + j) * BitbaseEintragBytes];

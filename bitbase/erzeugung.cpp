@@ -279,7 +279,7 @@ public:
 
     // Iteration 0 over [anfang, ende). False on a missing smaller bitbase.
     bool markiere(std::uint64_t anfang, std::uint64_t ende);
-    bool markiere64(BitbaseStellung_t& b, std::uint64_t anfang);
+    bool markiere64(BitbaseStellung_t& b, std::uint64_t anfang, int l);
     // Evaluates every undecided index in [anfang, ende), propagating each new win.
     std::uint64_t durchsuche(std::uint64_t anfang, std::uint64_t ende);
     // Takes back the moves into the wins of the marking in [anfang, ende).
@@ -559,9 +559,10 @@ int letzterEinzelstein(const Gemeinsam_t& g) {
 
 bool Arbeiter_t::markiere(std::uint64_t anfang, std::uint64_t ende) {
     BitbaseStellung_t b = g_.basis;
-    if (letzterEinzelstein(g_) >= 0 && anfang % 64 == 0 && ende % 64 == 0) {
+    const int l = letzterEinzelstein(g_);
+    if (l >= 0 && anfang % 64 == 0 && ende % 64 == 0) {
         for (std::uint64_t i = anfang; i < ende; i += 64)
-            if (!markiere64(b, i))
+            if (!markiere64(b, i, l))
                 return false;
         return true;
     }
@@ -581,12 +582,12 @@ bool Arbeiter_t::markiere(std::uint64_t anfang, std::uint64_t ende) {
 }
 
 // The 64 indices from `anfang` on, which differ only in the square of the
-// piece of the lowest field (letzterEinzelstein): the other pieces are
-// decoded once, and the attacks on both kings are found for all its squares
-// at once. Only the square of side 0's king (the piece then absent) takes
-// the full way. The 16 state bytes are this range's alone.
-bool Arbeiter_t::markiere64(BitbaseStellung_t& b, std::uint64_t anfang) {
-    const int l = letzterEinzelstein(g_), typ = g_.basis.steine[l].typ;
+// piece in slot `l`, the lowest field (letzterEinzelstein): the other
+// pieces are decoded once, and the attacks on both kings are found for all
+// its squares at once. Only the square of side 0's king (the piece then
+// absent) takes the full way. The 16 state bytes are this range's alone.
+bool Arbeiter_t::markiere64(BitbaseStellung_t& b, std::uint64_t anfang, int l) {
+    const int typ = g_.basis.steine[l].typ;
     setzeIndex(b, anfang);
     if (b.ungueltig())
         return true;
@@ -625,7 +626,7 @@ bool Arbeiter_t::markiere64(BitbaseStellung_t& b, std::uint64_t anfang) {
     // is, and one index tells for all 64 whether the other fields are
     // canonical (not, say, where another pawn stood on that king's square).
     // An absent lead pawn leaves the mirror to the king: the full test.
-    int bauernKanonisch = -1;
+    bool bauernKanonisch = false;
     if (b.leitBauer >= 0 && da(b.steine[b.leitBauer])) {
         b.steine[l].typ = typ;
         bauernKanonisch = index(st, b) >> 6 == anfang >> 6;
@@ -634,7 +635,7 @@ bool Arbeiter_t::markiere64(BitbaseStellung_t& b, std::uint64_t anfang) {
             return true;  // all state 0
     }
     auto kanonisch = [&](int q, std::uint64_t i) {
-        if (bauernKanonisch == 1)
+        if (bauernKanonisch)
             return true;
         if (!st.vollstaendig || b.leitBauer >= 0)
             return istKanonisch(b, i);
