@@ -610,7 +610,10 @@ int Suche_t::sucheKnoten(int alpha, int beta, SuchStapel_t* st, int tiefe, int p
         info.tiefe = tiefe;
         info.pvAbstand = pvAbstand;
         info.grenze = grenze;
-        info.zug = std::int32_t(st->besterZug & 0xffff);
+        // A node that failed low has no best move, only the highest of its
+        // upper bounds: it keeps the table move it came with.
+        const Zug gespeichert = grenze == HashOben && st->hash.zug ? Zug(st->hash.zug) : st->besterZug;
+        info.zug = std::int32_t(gespeichert & 0xffff);
         info.drohung = st->drohung ? HashDrohung : 0;
         tabelle_.schreibe(k.schluessel, ply, info);
     }

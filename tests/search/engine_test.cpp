@@ -18,7 +18,7 @@ namespace {
 // The bench signature: total nodes of the bench (bench/bench_positionen.h).
 // Changes with any change of search or evaluation; update it here and in the
 // commit message ("Bench: N").
-constexpr std::int64_t BenchSignatur = 1833046;
+constexpr std::int64_t BenchSignatur = 1738986;
 
 long long zahlNach(const std::string& zeile, const std::string& wort) {
     const std::size_t p = zeile.find(" " + wort + " ");

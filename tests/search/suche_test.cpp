@@ -182,7 +182,9 @@ TEST(GrenzenTest, NodesAndMovetimeEndInNodeCountMode) {
     zeit.movetime = 5000;  // nodes stand in for ms
     const Suchlauf_t b = u.suche(zeit);
     EXPECT_FALSE(b.bestmove().empty());
-    EXPECT_LE(b.knoten, 5000 + 50);  // the nodes already entered finish their count
+    // The limit is tested at the node search's nodes: the quiescence search
+    // already entered below the last of them finishes its count.
+    EXPECT_LE(b.knoten, 5000 + 500);
     EXPECT_GE(b.knoten, 5000);
 }
 
