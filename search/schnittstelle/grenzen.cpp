@@ -75,8 +75,10 @@ void Suchgrenzen_t::setze(const Suchparameter_t& p) {
     const double T = double(t), I = double(i);
 
     // Each value is cut to whole ms as it is computed; the adjustments work
-    // on the cut values.
-    basiszeit = ganzeMs(2 * I + T / o);
+    // on the cut values. The base time counts the increment once: twice, it
+    // spent more than each move brings, and at 10 s + 0.1 s the clock ran
+    // down to the increment by move 40.
+    basiszeit = ganzeMs(I + T / o);
     weicheGrenze = ganzeMs(3 * I + T * ((1 - r) / 10 + r));
     harteGrenze = std::min({t, rest, ganzeMs(4 * I + T * ((1 - r) / 7 + r))});
     if (1.2 * double(weicheGrenze) > double(harteGrenze))

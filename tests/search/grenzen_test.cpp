@@ -46,9 +46,10 @@ const GrenzenFall_t Faelle[] = {
     {"Reserve bis 50",      uhr(100),               1,    4,    7,     UK, UK, 1000},
     {"genau 250",           uhr(250),               1,    4,    7,     UK, UK, 1000},
     {"negative Zeit",       uhr(-5),                1,    4,    7,     UK, UK, 1000},
-    {"Inkrement",           uhr(60000, 1000, 40),   3518, 8680, 12142, UK, UK, 1000},
-    // 4 s + 40 ms: 30 ms of the increment count; 137.6 / 470 / 662.9 cut.
-    {"kleines Inkrement",   uhr(4000, 40),          137,  470,  662,   UK, UK, 1000},
+    {"Inkrement",           uhr(60000, 1000, 40),   2618, 8680, 12142, UK, UK, 1000},
+    // 4 s + 40 ms: 30 ms of the increment count, once in the base time;
+    // 107.6 / 470 / 662.9 cut, then soft = 4 * base.
+    {"kleines Inkrement",   uhr(4000, 40),          107,  428,  662,   UK, UK, 1000},
     {"weich 1.2 und basis", uhr(5000, 3000),        2000, 4000, 4800,  UK, UK, 1000},
     {"nur basis halbiert",  uhr(60000, 0, 10),      3252, 6505, 9043,  UK, UK, 1000},
     {"ein Zug bis Kontrolle", uhr(10000, 0, 1),     3286, 6572, 7887,  UK, UK, 1000},
