@@ -611,7 +611,8 @@ int Suche_t::sucheKnoten(int alpha, int beta, SuchStapel_t* st, int tiefe, int p
         info.pvAbstand = pvAbstand;
         info.grenze = grenze;
         // A node that failed low has no best move, only the highest of its
-        // upper bounds: it keeps the table move it came with.
+        // upper bounds: it keeps the table move it came with (or the queen
+        // move guessed in its place); without one, that highest move.
         const Zug gespeichert = grenze == HashOben && st->hash.zug ? Zug(st->hash.zug) : st->besterZug;
         info.zug = std::int32_t(gespeichert & 0xffff);
         info.drohung = st->drohung ? HashDrohung : 0;
